@@ -1,0 +1,46 @@
+// The services the game takes from the machine: the keyboard, the timer tick, a delay, random
+// numbers, heap blocks and the fatal error stop. Game code calls only these (and RecordFile);
+// a backend (headless or window) supplies time and keys underneath.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace jw {
+
+// Keyboard. An extended key (arrows, function keys, Alt+letter) arrives as code 0 and then, at
+// the next GetKey, its scan code.
+bool KeyAvailable();  // true when a code is waiting; lets due ticks run but never sleeps past one
+uint8_t GetKey();     // waits for the next code
+uint8_t UpperChar(uint8_t code);
+
+// Time. Ticks run only inside KeyAvailable, GetKey and DelayMs, on the main thread.
+void DelayMs(uint32_t ms);
+using TimerHook = void (*)();
+TimerHook GetTimerHook();
+void SetTimerHook(TimerHook hook);
+
+// Random numbers. SeedRandom reseeds from the time of day; RandomBelow(n) is 0..n-1, every value
+// equally likely.
+void SeedRandom();
+uint16_t RandomBelow(uint16_t n);
+
+// Heap blocks: a block that cannot be had stops the program with error 203.
+std::unique_ptr<uint8_t[]> TakeBlock(size_t size, const char* place);
+
+// Writes "Runtime error NNN at PLACE." on stderr, restores the machine and exits with number.
+[[noreturn]] void ErrorStop(int number, const char* place);
+
+// DOS error numbers used by the stops.
+inline constexpr int ErrorFileNotFound = 2;
+inline constexpr int ErrorPathNotFound = 3;
+inline constexpr int ErrorTooManyOpenFiles = 4;
+inline constexpr int ErrorAccessDenied = 5;
+inline constexpr int ErrorDiskRead = 100;
+inline constexpr int ErrorDiskWrite = 101;
+inline constexpr int ErrorFileNotOpen = 103;
+inline constexpr int ErrorOutOfMemory = 203;
+inline constexpr int ExitBreak = 255;
+
+}  // namespace jw

@@ -1,0 +1,29 @@
+// The game's colours and the 13x12 cell tiles.
+#pragma once
+
+#include <cstdint>
+
+#include "game/board.h"
+
+namespace jw {
+
+inline constexpr int TileWidth = 13, TileHeight = 12;
+inline constexpr int TileBytes = 4 + TileWidth * TileHeight;
+using Tile = uint8_t[TileBytes];
+
+enum TileIndex {
+  TileEmpty, TileWall, TileCornerLeft, TileFloor, TileCornerRight,
+  TileJewel1, TileJewel2, TileJewel3, TileJewel4, TileJewel5, TileJewel6,
+  TileCount
+};
+extern const Tile TileSet[TileCount];
+
+// The tile for a cell code, or nullptr for a code that has none.
+const uint8_t* TileForCell(CellCode code);
+
+// The standard VGA palette that mode 13h loads.
+extern const uint8_t DefaultVgaPalette[256][3];
+
+void LoadPalette();
+
+}  // namespace jw
