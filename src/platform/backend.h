@@ -29,10 +29,10 @@ class Backend {
 void InstallBackend(Backend* backend);
 
 // Called by a backend.
-void RunTimerTick();                       // one tick: runs the installed timer hook
+void RunTimerTick();                        // one tick: runs the installed timer hook
 bool PushKey(uint8_t ascii, uint8_t scan);  // false when the type-ahead buffer is full
 void ClearKeyboard();                       // empties the buffer and any pending scan code
-void RequestBreak();                        // Ctrl+Break, SIGINT, SIGTERM: exit 255 at the next wait
+void RequestBreak();  // Ctrl+Break, SIGINT, SIGTERM: exit 255 at the next wait
 bool BreakRequested();
 
 // Restores the machine (backend, timer hook, half-written files) and exits with code.

@@ -18,9 +18,9 @@ struct BiosKey {
 // Scan codes of the extended keys.
 inline constexpr uint8_t ScanF1 = 59;  // F1..F10 are 59..68
 inline constexpr uint8_t ScanF11 = 133, ScanF12 = 134;
-inline constexpr uint8_t ScanHome = 71, ScanUp = 72, ScanPageUp = 73, ScanLeft = 75,
-                         ScanRight = 77, ScanEnd = 79, ScanDown = 80, ScanPageDown = 81,
-                         ScanInsert = 82, ScanDelete = 83;
+inline constexpr uint8_t ScanHome = 71, ScanUp = 72, ScanPageUp = 73, ScanLeft = 75, ScanRight = 77,
+                         ScanEnd = 79, ScanDown = 80, ScanPageDown = 81, ScanInsert = 82,
+                         ScanDelete = 83;
 
 // The scan code of a letter key (either case), or 0 for anything else.
 uint8_t LetterScanCode(char letter);

@@ -1,6 +1,8 @@
 // Files of fixed-size records in the current directory.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -37,5 +39,8 @@ class RecordFile {
 
 // The DOS error number for an errno value.
 int DosErrorFromErrno(int error);
+
+// The write call RecordFile uses; tests replace it to inject faults such as a full disk.
+extern ssize_t (*RecordFileWrite)(int fd, const void* buffer, size_t size);
 
 }  // namespace jw

@@ -1,0 +1,139 @@
+// jewelwell: the command line. Without options the game plays in a window with its files in
+// the current directory; --replay FILE --headless plays a replay script without a display.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "game/game_loop.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/services.h"
+
+#if __has_include("platform/sdl/sdl_backend.h")
+#include "platform/sdl/sdl_backend.h"
+#define JEWELWELL_HAS_WINDOW 1
+#endif
+
+namespace {
+
+constexpr int ExitUsage = 2;
+
+const char Usage[] =
+    "usage: jewelwell [--dir DIR] [--fullscreen] [--no-aspect]\n"
+    "       jewelwell --replay FILE --headless [--dir DIR]\n"
+    "       jewelwell --help | --version\n";
+
+const char Help[] =
+    "jewelwell: a falling-jewel puzzle game.\n"
+    "\n"
+    "Options:\n"
+    "  --dir DIR       play in DIR (high scores and pictures live there); default: here\n"
+    "  --fullscreen    start in fullscreen (Alt+Enter toggles it)\n"
+    "  --no-aspect     show square pixels instead of the 4:3 shape of the screen\n"
+    "  --replay FILE   play back a replay script (see docs/replay.md)\n"
+    "  --headless      with --replay: run without a window, on a virtual clock\n"
+    "  --help          show this help\n"
+    "  --version       show the version\n"
+    "\n"
+    "Keys: J left, L right, K rotate, space down, N preview, + faster, P pause, Esc quit.\n";
+
+struct Options {
+  std::string dir;
+  std::string replay;
+  bool headless = false;
+  bool fullscreen = false;
+  bool aspect = true;
+};
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "jewelwell: %s\n%s", message.c_str(), Usage);
+  return ExitUsage;
+}
+
+// Returns -1 when the options are good, else the exit code.
+int ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string* into) {
+      if (i + 1 >= argc) return false;
+      *into = argv[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(Usage, stdout);
+      std::fputs("\n", stdout);
+      std::fputs(Help, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("jewelwell %s\n", JEWELWELL_VERSION);
+      return 0;
+    } else if (arg == "--dir") {
+      if (!value(&options->dir)) return UsageError("--dir needs a folder");
+    } else if (arg == "--replay") {
+      if (!value(&options->replay)) return UsageError("--replay needs a file");
+    } else if (arg == "--headless") {
+      options->headless = true;
+    } else if (arg == "--fullscreen") {
+      options->fullscreen = true;
+    } else if (arg == "--no-aspect") {
+      options->aspect = false;
+    } else {
+      return UsageError("unknown option '" + arg + "'");
+    }
+  }
+  if (options->headless && options->replay.empty())
+    return UsageError("--headless needs --replay FILE");
+  return -1;
+}
+
+int RunReplayHeadless(const Options& options) {
+  jw::ReplayScript script;
+  if (auto error = jw::LoadReplayScript(options.replay, &script)) {
+    if (error->line == 0) {
+      std::fprintf(stderr, "jewelwell: %s: %s\n", options.replay.c_str(), error->message.c_str());
+    } else {
+      std::fprintf(stderr, "jewelwell: %s:%d: %s\n", options.replay.c_str(), error->line,
+                   error->message.c_str());
+    }
+    return ExitUsage;
+  }
+  if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {
+    std::fprintf(stderr, "jewelwell: cannot play in %s: %s\n", options.dir.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  static jw::HeadlessBackend backend(std::move(script));
+  jw::InstallBackend(&backend);
+  jw::RunGame();
+  jw::ExitProgram(0);
+}
+
+int RunWindow(const Options& options) {
+  if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {
+    std::fprintf(stderr, "jewelwell: cannot play in %s: %s\n", options.dir.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+#ifdef JEWELWELL_HAS_WINDOW
+  jw::WindowOptions window;
+  window.fullscreen = options.fullscreen;
+  window.aspect = options.aspect;
+  return jw::RunWindowed(window);
+#else
+  std::fprintf(stderr, "jewelwell: this build has no window; use --replay FILE --headless\n");
+  return 1;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const int code = ParseOptions(argc, argv, &options); code >= 0) return code;
+  if (!options.replay.empty()) {
+    if (options.headless) return RunReplayHeadless(options);
+    return UsageError("--replay without --headless is not available yet");
+  }
+  return RunWindow(options);
+}

@@ -1,0 +1,120 @@
+#include "platform/headless/replay_script.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "platform/key_table.h"
+
+namespace jw {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number* value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+// HH:MM:SS.CC
+bool ParseClock(std::string_view text, TimeOfDay* clock) {
+  unsigned h, m, s, c;
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return false;
+  if (!ParseNumber(text.substr(0, 2), &h) || !ParseNumber(text.substr(3, 2), &m) ||
+      !ParseNumber(text.substr(6, 2), &s) || !ParseNumber(text.substr(9, 2), &c)) {
+    return false;
+  }
+  if (h > 23 || m > 59 || s > 59 || c > 99) return false;
+  *clock = {static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(s),
+            static_cast<uint8_t>(c)};
+  return true;
+}
+
+std::optional<BiosKey> ParseKey(std::string_view text) {
+  if (text.size() == 1 && text[0] >= 32 && text[0] <= 126) {
+    return KeyForChar(static_cast<uint8_t>(text[0]));
+  }
+  const size_t space = text.find(' ');
+  if (space != std::string_view::npos) {
+    const std::string_view word = text.substr(0, space), number = Trim(text.substr(space + 1));
+    unsigned value;
+    if (!ParseNumber(number, &value) || value > 255) return std::nullopt;
+    if (word == "code") return BiosKey{static_cast<uint8_t>(value), 0};
+    if (word == "scan") return BiosKey{0, static_cast<uint8_t>(value)};
+    return std::nullopt;
+  }
+  return KeyByName(text);
+}
+
+bool PlainPngName(std::string_view name) {
+  return name.size() > 4 && name.substr(name.size() - 4) == ".png" &&
+         name.find('/') == std::string_view::npos && name != ".png" && name[0] != '.';
+}
+
+}  // namespace
+
+std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScript* script) {
+  *script = ReplayScript{};
+  std::istringstream in(text);
+  std::string raw;
+  uint64_t cursor = 0;
+  for (int line = 1; std::getline(in, raw); ++line) {
+    const std::string_view content = Trim(raw);
+    if (content.empty() || content[0] == '#') continue;
+    const size_t space = content.find(' ');
+    const std::string_view word = content.substr(0, space);
+    // The argument keeps inner blanks; for type it keeps everything after the single space.
+    const std::string_view argument =
+        space == std::string_view::npos ? std::string_view{} : content.substr(space + 1);
+    auto error = [&](const std::string& message) { return ScriptError{line, message}; };
+    if (word == "clock") {
+      if (!ParseClock(Trim(argument), &script->clock)) {
+        return error("clock needs a time of day as HH:MM:SS.CC");
+      }
+    } else if (word == "wait") {
+      uint64_t ticks;
+      if (!ParseNumber(Trim(argument), &ticks) || ticks > 100'000'000) {
+        return error("wait needs a number of ticks (0 to 100000000)");
+      }
+      cursor += ticks;
+    } else if (word == "key") {
+      const std::optional<BiosKey> key = ParseKey(Trim(argument));
+      if (!key) return error("unknown key '" + std::string(argument) + "'");
+      script->items.push_back({ScriptItem::Key, cursor, key->ascii, key->scan, {}, line});
+    } else if (word == "type") {
+      if (argument.empty()) return error("type needs a text");
+      for (const char c : argument) {
+        if (c < 32 || c > 126) return error("type takes printable characters only");
+        const BiosKey key = KeyForChar(static_cast<uint8_t>(c));
+        script->items.push_back({ScriptItem::Key, cursor, key.ascii, key.scan, {}, line});
+      }
+    } else if (word == "snap") {
+      const std::string_view name = Trim(argument);
+      if (!PlainPngName(name)) return error("snap needs a plain file name ending in .png");
+      script->items.push_back({ScriptItem::Snap, cursor, 0, 0, std::string(name), line});
+    } else {
+      return error("unknown command '" + std::string(word) + "'");
+    }
+  }
+  script->endTick = cursor;
+  return std::nullopt;
+}
+
+std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScript* script) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ScriptError{0, "cannot read the script"};
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return ScriptError{0, "cannot read the script"};
+  return ParseReplayScript(text.str(), script);
+}
+
+}  // namespace jw

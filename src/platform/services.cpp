@@ -1,0 +1,221 @@
+// The platform services: the BIOS-like type-ahead buffer, the timer hook, the generator, heap
+// blocks and the ways out. Time and keys come from the installed backend; ticks run only while
+// a service waits, on the main thread, so a tick's step never falls inside a command.
+#include "platform/services.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "platform/backend.h"
+#include "platform/key_table.h"
+
+namespace jw {
+
+namespace {
+
+// The keyboard's type-ahead buffer: sixteen slots, one always free, so fifteen keys wait at most
+// and further ones are dropped, as on the PC.
+constexpr int TypeAheadSlots = 16;
+
+struct Keyboard {
+  BiosKey slots[TypeAheadSlots];
+  int head = 0;
+  int tail = 0;
+  bool scanPending = false;  // the second code of an extended key is due
+  uint8_t pendingScan = 0;
+  // The last KeyAvailable found nothing and nothing has come in since: a program that polls
+  // again is spinning, and may as well sleep until the next tick or key.
+  bool idle = false;
+};
+
+void NoTimerHook() {}
+
+struct Timer {
+  TimerHook hook = NoTimerHook;
+};
+
+// PCG32 (XSH RR), seeded from the time of day.
+struct Generator {
+  uint64_t state = 0x853c49e6748fea9bULL;
+  static constexpr uint64_t Increment = 0xda3e39cb94b95bdbULL;
+
+  uint32_t Next() {
+    const uint64_t old = state;
+    state = old * 6364136223846793005ULL + Increment;
+    const auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+    const auto rotation = static_cast<uint32_t>(old >> 59u);
+    return (xorshifted >> rotation) | (xorshifted << ((32 - rotation) & 31));
+  }
+  void Seed(uint64_t seed) {
+    state = 0;
+    Next();
+    state += seed;
+    Next();
+  }
+};
+
+Keyboard keyboard;
+Timer timer;
+Generator generator;
+Backend* backend = nullptr;
+volatile std::sig_atomic_t breakRequested = 0;
+void (*exitCleanup)() = nullptr;
+
+bool KeyWaiting() {
+  return keyboard.scanPending || keyboard.head != keyboard.tail;
+}
+
+void CheckBreak() {
+  if (breakRequested) ExitProgram(ExitBreak);
+}
+
+void OnSignal(int) {
+  breakRequested = 1;
+}
+
+}  // namespace
+
+// The first poll that finds nothing answers at once, like the PC's; only a poll repeated with
+// nothing come in between waits for the next event, since until then nothing can change.
+bool KeyAvailable() {
+  CheckBreak();
+  backend->Poll();
+  if (!KeyWaiting() && keyboard.idle) backend->WaitForEvent();
+  CheckBreak();
+  const bool waiting = KeyWaiting();
+  keyboard.idle = !waiting;
+  return waiting;
+}
+
+uint8_t GetKey() {
+  CheckBreak();
+  keyboard.idle = false;
+  if (keyboard.scanPending) {
+    keyboard.scanPending = false;
+    return keyboard.pendingScan;
+  }
+  backend->Poll();
+  while (!KeyWaiting()) {
+    backend->WaitForEvent();
+    CheckBreak();
+  }
+  const BiosKey word = keyboard.slots[keyboard.head];
+  keyboard.head = (keyboard.head + 1) % TypeAheadSlots;
+  if (word.ascii == 0) {
+    keyboard.scanPending = true;
+    keyboard.pendingScan = word.scan;
+  }
+  return word.ascii;
+}
+
+uint8_t UpperChar(uint8_t code) {
+  return code >= 'a' && code <= 'z' ? code - ('a' - 'A') : code;
+}
+
+void DelayMs(uint32_t ms) {
+  CheckBreak();
+  keyboard.idle = false;
+  backend->Delay(ms);
+  CheckBreak();
+}
+
+TimerHook GetTimerHook() {
+  return timer.hook;
+}
+void SetTimerHook(TimerHook hook) {
+  timer.hook = hook ? hook : NoTimerHook;
+}
+
+void SeedRandom() {
+  const TimeOfDay t = backend->Now();
+  generator.Seed(static_cast<uint64_t>(t.hours) << 24 | static_cast<uint64_t>(t.minutes) << 16 |
+                 static_cast<uint64_t>(t.seconds) << 8 | t.hundredths);
+}
+
+uint16_t RandomBelow(uint16_t n) {
+  if (n == 0) return 0;
+  // Multiply-shift with rejection of the few low products that would favour some values.
+  uint64_t product = static_cast<uint64_t>(generator.Next()) * n;
+  if (static_cast<uint32_t>(product) < n) {
+    const uint32_t threshold = static_cast<uint32_t>(-static_cast<uint32_t>(n)) % n;
+    while (static_cast<uint32_t>(product) < threshold) {
+      product = static_cast<uint64_t>(generator.Next()) * n;
+    }
+  }
+  return static_cast<uint16_t>(product >> 32);
+}
+
+std::unique_ptr<uint8_t[]> TakeBlock(size_t size, const char* place) {
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]);
+  if (!block) ErrorStop(ErrorOutOfMemory, place);
+  return block;
+}
+
+void ErrorStop(int number, const char* place) {
+  static bool stopping = false;
+  if (stopping) std::_Exit(number);  // a stop while stopping: get out at once
+  stopping = true;
+  // The window goes before the message, so the message is what the player sees last.
+  timer.hook = NoTimerHook;
+  if (exitCleanup) exitCleanup();
+  exitCleanup = nullptr;
+  if (backend) backend->Restore();
+  backend = nullptr;
+  std::fprintf(stderr, "Runtime error %03d at %s.\n", number, place);
+  std::fflush(stderr);
+  std::exit(number);
+}
+
+void InstallBackend(Backend* installed) {
+  backend = installed;
+  if (installed) {
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+  }
+}
+
+void RunTimerTick() {
+  keyboard.idle = false;
+  timer.hook();
+}
+
+bool PushKey(uint8_t ascii, uint8_t scan) {
+  const int next = (keyboard.tail + 1) % TypeAheadSlots;
+  if (next == keyboard.head) return false;
+  keyboard.slots[keyboard.tail] = {ascii, scan};
+  keyboard.tail = next;
+  keyboard.idle = false;
+  return true;
+}
+
+void ClearKeyboard() {
+  keyboard = Keyboard{};
+}
+
+void RequestBreak() {
+  breakRequested = 1;
+}
+bool BreakRequested() {
+  return breakRequested != 0;
+}
+
+void SetExitCleanup(void (*cleanup)()) {
+  exitCleanup = cleanup;
+}
+
+void ExitProgram(int code) {
+  timer.hook = NoTimerHook;
+  if (exitCleanup) exitCleanup();
+  exitCleanup = nullptr;
+  if (backend) backend->Restore();
+  backend = nullptr;
+  std::fflush(stdout);
+  std::exit(code);
+}
+
+}  // namespace jw
