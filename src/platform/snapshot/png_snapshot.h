@@ -1,0 +1,29 @@
+// Indexed PNG pictures of the frame buffer: every pixel keeps its palette index, so a snapshot
+// can be read back exactly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace jw {
+
+// Writes frame (320x200 palette indices) as an 8-bit indexed PNG whose 256-entry palette holds
+// each 6-bit component v as round(v * 255 / 63). The picture goes to a temporary file beside
+// path that is renamed over it when complete, so a failure leaves no partial file. On failure
+// returns false and, when error is given, says why.
+bool WritePngSnapshot(const std::string& path, const uint8_t* frame, const uint8_t (*palette)[3],
+                      std::string* error);
+
+// Reads back a 320x200 8-bit indexed PNG: its 64000 indices row by row and its palette in
+// 8-bit components (entries past the file's palette are black).
+bool ReadPngSnapshot(const std::string& path, std::vector<uint8_t>* indices,
+                     std::array<std::array<uint8_t, 3>, 256>* palette8, std::string* error);
+
+// The 8-bit component that a 6-bit one becomes.
+inline constexpr uint8_t Component8(uint8_t v6) {
+  return static_cast<uint8_t>((v6 * 255 + 31) / 63);
+}
+
+}  // namespace jw

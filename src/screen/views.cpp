@@ -1,0 +1,146 @@
+#include "screen/views.h"
+
+#include <string>
+
+#include "game/board.h"
+#include "game/counted_string.h"
+#include "game/game_loop.h"
+#include "game/matches.h"
+#include "platform/services.h"
+#include "screen/frame_buffer.h"
+#include "screen/palette.h"
+#include "screen/text.h"
+
+namespace jw {
+
+namespace {
+
+// Where cell (0, 1) of the well lies on the screen; cells follow at the tile pitch, so row 1
+// starts at the top edge of the screen.
+constexpr int WellLeft = 101;
+constexpr int WellTop = 0;
+
+// Colours (palette entries): the side panels, the preview box, the pause box.
+constexpr uint8_t PanelText = 30, PanelBack = 29;
+constexpr uint8_t PreviewFrame = 30, PreviewBack = 0;
+constexpr uint8_t PauseText = 37, PauseBack = 36;
+
+// The preview slots: jewel k of Next at (PreviewX, PreviewY + 12 * k), inside the preview box.
+constexpr int PreviewX = 61, PreviewY = 30;
+
+struct CellBox {
+  int16_t left, top, right, bottom;
+};
+constexpr CellBox PreviewBox = {8, 6, 10, 10};
+constexpr CellBox ControlsPanel = {29, 1, 40, 11};
+constexpr CellBox PauseBox = {14, 10, 27, 16};
+
+struct TextLine {
+  int column, row;
+  const char* text;
+};
+
+constexpr TextLine ControlsLines[] = {
+    {30, 2, " Controls:"}, {30, 3, "Left:J"},     {30, 4, "Right:L"},
+    {30, 5, "Rotate:K"},   {30, 6, "Drop:<spc>"}, {30, 7, "Next:N"},
+    {30, 8, "Faster:+"},   {30, 9, "Pause:P"},    {30, 10, "Quit:<esc>"},
+};
+
+constexpr TextLine PauseLines[] = {
+    {16, 11, "  PAUSED"},
+    {16, 13, " Push any"},
+    {16, 14, "  key to"},
+    {16, 15, " continue"},
+};
+
+int CellX(int column) {
+  return WellLeft + TileWidth * column;
+}
+int CellY(int row) {
+  return WellTop + TileHeight * (row - 1);
+}
+
+// The jewel tile for a colour 1..6, or nullptr for any other value.
+const uint8_t* JewelTile(uint8_t colour) {
+  if (colour < 1 || colour > JewelColours) return nullptr;
+  return TileSet[TileJewel1 + colour - 1];
+}
+
+void DrawCellBox(const CellBox& box, uint8_t fg, uint8_t bg) {
+  DrawBox(box.left, box.top, box.right, box.bottom, fg, bg);
+}
+
+template <size_t N>
+void DrawLines(const TextLine (&lines)[N], uint8_t fg, uint8_t bg) {
+  for (const TextLine& line : lines) DrawText(line.column, line.row, line.text, fg, bg);
+}
+
+}  // namespace
+
+void DrawCell(int16_t i, int16_t j) {
+  const uint8_t* tile = TileForCell(board(i, j));
+  if (tile == nullptr) return;  // the cell keeps what it showed
+  PutSprite(CellX(i), CellY(j), tile);
+}
+
+void DrawBoard() {
+  for (int16_t i = LeftWallColumn; i <= RightWallColumn; ++i) {
+    for (int16_t j = TopRow; j <= FloorRow; ++j) DrawCell(i, j);
+  }
+}
+
+void DrawStick() {
+  for (int k = 1; k <= 3; ++k) {
+    const int row = stick.StickY + k - 1;
+    if (row < TopRow) continue;  // still above the well
+    const uint8_t* tile = JewelTile(stick.Current[k]);
+    if (tile != nullptr) PutSprite(CellX(stick.StickX), CellY(row), tile);
+  }
+}
+
+void EraseStick() {
+  for (int row = stick.StickY; row <= stick.StickY + 2; ++row) {
+    if (row >= TopRow) PutSprite(CellX(stick.StickX), CellY(row), TileSet[TileEmpty]);
+  }
+}
+
+void DrawStatus() {
+  // Level and Score never fall within a game, so each text covers the one before it.
+  DrawText(2, 2, "Level:" + IntToText(scoring.Level), PanelText, PanelBack);
+  DrawText(2, 4, "Score:" + IntToText(scoring.Score), PanelText, PanelBack);
+  DrawText(2, 6, "Next :", PanelText, PanelBack);
+}
+
+void DrawControls() {
+  DrawCellBox(ControlsPanel, PanelText, PanelBack);
+  DrawLines(ControlsLines, PanelText, PanelBack);
+}
+
+void DrawNext() {
+  if (!stick.NextDirty) return;
+  if (game.ShowNext) {
+    for (int k = 1; k <= 3; ++k) {
+      const uint8_t* tile = JewelTile(stick.Next[k]);
+      if (tile != nullptr) PutSprite(PreviewX, PreviewY + TileHeight * k, tile);
+    }
+  } else {
+    DrawCellBox(PreviewBox, PreviewFrame, PreviewBack);  // hides any jewels shown there
+  }
+  stick.NextDirty = false;
+}
+
+void PauseGame() {
+  game.Paused = true;  // no gravity step draws the stick over the pause screen
+  for (int i = LeftWallColumn + 1; i < RightWallColumn; ++i) {
+    for (int j = TopRow; j < FloorRow; ++j) PutSprite(CellX(i), CellY(j), TileSet[TileEmpty]);
+  }
+  DrawCellBox(PauseBox, PauseText, PauseBack);
+  DrawLines(PauseLines, PauseText, PauseBack);
+  GetKey();  // any code ends the pause; a second code of the same key stays queued
+  game.Paused = false;
+  // The pause box lies inside the well, so the redraw removes it.
+  DrawBoard();
+  DrawStick();
+}
+
+}  // namespace jw
