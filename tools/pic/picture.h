@@ -1,0 +1,77 @@
+// The game's background picture file, the mask of the well and the panels that hides part of
+// it, and the colours the game shows its bytes in. The picture tool keeps its own small copy of
+// these rules so that it builds and runs without the game.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace jw::pic {
+
+inline constexpr int ScreenWidth = 320, ScreenHeight = 200;
+inline constexpr int PictureBytes = ScreenWidth * ScreenHeight;
+inline constexpr int ShownBytes = 24640;  // the pixels the mask leaves to the picture
+
+// The palette entries the tint rewrites: v = index - RampFirst runs over 0..RampSteps.
+inline constexpr int RampFirst = 64, RampLast = 127, RampSteps = RampLast - RampFirst;
+inline constexpr int TintCount = 6;
+
+// A failure the tool reports on one line and ends with exit code 1.
+struct PicError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using Picture = std::vector<uint8_t>;  // PictureBytes palette indices, column by column
+using Rgb = std::array<uint8_t, 3>;
+using Palette = std::array<Rgb, 256>;  // 6-bit components, as the colour table holds them
+
+// The picture byte of pixel (x, y): pictures are stored column by column.
+inline constexpr int PictureIndex(int x, int y) {
+  return x * ScreenHeight + y;
+}
+
+// True on the well and the two panels, whose pixels the picture never paints.
+constexpr bool InScreenMask(int x, int y) {
+  bool statusPanel = x <= 95 && y <= 87;
+  bool controlsPanel = x >= 224 && y <= 87;
+  bool well = x >= 101 && x <= 217 && y <= 191;
+  return statusPanel || controlsPanel || well;
+}
+
+inline constexpr bool IsRampIndex(int index) {
+  return index >= RampFirst && index <= RampLast;
+}
+
+// The colour of ramp step v (0..63) in tint 1..6: red, yellow, magenta, green, cyan, blue.
+Rgb TintRamp(int tint, int v);
+
+// The standard palette the VGA loads with the 320x200 256-colour mode.
+const Palette& StandardVgaPalette();
+
+// The colour table while a game runs in the given tint: the game's own entries, the tint ramp
+// on 64..127, and the standard VGA colours on the entries the game leaves alone.
+Palette GamePalette(int tint);
+
+// A 6-bit colour component as an 8-bit one.
+inline constexpr uint8_t EightBit(uint8_t sixBit) {
+  return (sixBit * 255 + 31) / 63;
+}
+
+// What the game makes of a picture file of this size and content.
+struct PictureReport {
+  size_t fileBytes = 0;
+  bool shown = false;        // false: the game stops with error 100
+  int outsideRampShown = 0;  // of the ShownBytes the game paints
+  int outsideRampAll = 0;    // of the first PictureBytes
+};
+PictureReport CheckPicture(const std::vector<uint8_t>& file);
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path);
+
+// Writes next to the target and renames over it, so that a reader never sees half a file.
+void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace jw::pic
