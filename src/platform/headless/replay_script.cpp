@@ -69,11 +69,15 @@ std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScri
   for (int line = 1; std::getline(in, raw); ++line) {
     const std::string_view content = Trim(raw);
     if (content.empty() || content[0] == '#') continue;
-    const size_t space = content.find(' ');
-    const std::string_view word = content.substr(0, space);
-    // The argument keeps inner blanks; for type it keeps everything after the single space.
+    // The argument keeps its blanks: type takes everything after its single space, trailing
+    // blanks too.
+    std::string_view rest = raw;
+    rest.remove_prefix(rest.find_first_not_of(" \t"));
+    if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+    const size_t space = rest.find(' ');
+    const std::string_view word = Trim(rest.substr(0, space));
     const std::string_view argument =
-        space == std::string_view::npos ? std::string_view{} : content.substr(space + 1);
+        space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
     auto error = [&](const std::string& message) { return ScriptError{line, message}; };
     if (word == "clock") {
       if (!ParseClock(Trim(argument), &script->clock)) {
