@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/board.h"
+#include "game/game_loop.h"
+#include "game/matches.h"
+#include "platform/backend.h"
+#include "platform/key_table.h"
+#include "platform/services.h"
+#include "screen/frame_buffer.h"
+#include "screen/palette.h"
+#include "screen/text.h"
+#include "screen/views.h"
+#include "unit/screen_probe.h"
+
+namespace jw {
+namespace {
+
+using test::CellShows;
+using test::ChangedOutside;
+using test::CountIn;
+using test::FillScreen;
+using test::Pixel;
+using test::PixelRect;
+using test::ShowsTile;
+using test::TextShows;
+
+constexpr uint8_t Before = 99;
+constexpr PixelRect Well{101, 0, 217, 191};
+constexpr PixelRect WellInside{114, 0, 204, 179};
+
+int CellX(int column) {
+  return 13 * column + 101;
+}
+int CellY(int row) {
+  return 12 * row - 12;
+}
+
+// The well of a new game: walls, floor and corners around an empty inside.
+void BuildEmptyWell() {
+  for (int i = 0; i <= 8; ++i) {
+    for (int j = 1; j <= 16; ++j) board(i, j) = CellEmpty;
+  }
+  for (int j = 1; j <= 15; ++j) board(0, j) = board(8, j) = CellWall;
+  for (int i = 1; i <= 7; ++i) board(i, 16) = CellFloor;
+  board(0, 16) = CellCornerLeft;
+  board(8, 16) = CellCornerRight;
+}
+
+class ViewsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BuildEmptyWell();
+    stick = Stick{};
+    game = GameLoop{};
+    scoring = Scoring{};
+    FillScreen(Before);
+  }
+};
+
+TEST_F(ViewsTest, BoardDrawsEveryCellAtItsPlace) {
+  board(3, 5) = 2;
+  board(7, 15) = 6;
+  DrawBoard();
+  for (int i = 0; i <= 8; ++i) {
+    for (int j = 1; j <= 16; ++j) {
+      ASSERT_TRUE(ShowsTile(CellX(i), CellY(j), TileForCell(board(i, j)))) << i << "," << j;
+    }
+  }
+  EXPECT_TRUE(ShowsTile(101, 0, TileSet[TileWall]));
+  EXPECT_TRUE(ShowsTile(205, 180, TileSet[TileCornerRight]));
+  EXPECT_TRUE(ShowsTile(140, 48, TileSet[TileJewel2]));
+  EXPECT_EQ(ChangedOutside(Well, Before), 0);
+}
+
+TEST_F(ViewsTest, CodesWithoutATileLeaveTheirCellsAsTheyWere) {
+  int code = 7;
+  for (int i = 0; i <= 8; ++i) {
+    for (int j = 1; j <= 16; ++j) {
+      board(i, j) = static_cast<CellCode>(code);
+      code = code == 251 ? 7 : code + 1;
+    }
+  }
+  DrawBoard();
+  EXPECT_EQ(CountIn({0, 0, 319, 199}, Before), ScreenBytes);
+}
+
+struct StickCase {
+  int16_t stickY;
+  std::vector<int> rows;  // the rows drawn, each with jewel StickY..StickY+2 of Current
+};
+
+class StickTest : public ViewsTest, public ::testing::WithParamInterface<StickCase> {};
+
+TEST_P(StickTest, DrawAndEraseSkipTheRowsAboveTheWell) {
+  const StickCase& c = GetParam();
+  stick.StickX = 4;
+  stick.StickY = c.stickY;
+  stick.Current[1] = 1;
+  stick.Current[2] = 2;
+  stick.Current[3] = 3;
+  DrawStick();
+  for (int row : c.rows) {
+    const int k = row - c.stickY + 1;
+    EXPECT_TRUE(ShowsTile(CellX(4), CellY(row), TileSet[TileJewel1 + k - 1])) << "row " << row;
+  }
+  const int drawn = static_cast<int>(c.rows.size());
+  EXPECT_EQ(ChangedOutside({CellX(4), 0, CellX(4) + 12, 12 * drawn - 1}, Before), 0);
+
+  FillScreen(Before);
+  EraseStick();
+  EXPECT_EQ(CountIn({CellX(4), 0, CellX(4) + 12, 12 * drawn - 1}, 0), 156 * drawn);
+  EXPECT_EQ(ChangedOutside({CellX(4), 0, CellX(4) + 12, 12 * drawn - 1}, Before), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EnteringTheWell, StickTest,
+                         ::testing::Values(StickCase{-2, {}}, StickCase{-1, {1}},
+                                           StickCase{0, {1, 2}}, StickCase{1, {1, 2, 3}}));
+
+TEST_F(ViewsTest, StickJewelsOutsideOneToSixDrawNothing) {
+  stick.StickX = 2;
+  stick.StickY = 5;
+  stick.Current[1] = 0;
+  stick.Current[2] = 7;
+  stick.Current[3] = 255;
+  DrawStick();
+  EXPECT_EQ(CountIn({0, 0, 319, 199}, Before), ScreenBytes);
+}
+
+// The preview box (cells (8, 6) to (10, 10)) and its three slots.
+constexpr PixelRect PreviewBox{56, 40, 79, 79};
+
+void ExpectEmptyPreviewBox() {
+  for (int y = PreviewBox.top; y <= PreviewBox.bottom; ++y) {
+    for (int x = PreviewBox.left; x <= PreviewBox.right; ++x) {
+      ASSERT_EQ(Pixel(x, y), PreviewBox.OnOutline(x, y) ? 30 : 0) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(ViewsTest, PreviewToggleShowsAndHidesTheNextJewels) {
+  stick.Next[1] = 4;
+  stick.Next[2] = 5;
+  stick.Next[3] = 6;
+
+  stick.NextDirty = true;
+  DrawNext();  // a new game: the preview is off
+  EXPECT_FALSE(stick.NextDirty);
+  ExpectEmptyPreviewBox();
+  EXPECT_EQ(ChangedOutside(PreviewBox, Before), 0);
+
+  game.ShowNext = true;
+  stick.NextDirty = true;
+  DrawNext();
+  EXPECT_TRUE(ShowsTile(61, 42, TileSet[TileJewel4]));
+  EXPECT_TRUE(ShowsTile(61, 54, TileSet[TileJewel5]));
+  EXPECT_TRUE(ShowsTile(61, 66, TileSet[TileJewel6]));
+  EXPECT_EQ(Pixel(56, 40), 30);  // the outline stays around the jewels
+  EXPECT_EQ(ChangedOutside(PreviewBox, Before), 0);
+
+  game.ShowNext = false;
+  DrawNext();  // not dirty: nothing happens
+  EXPECT_TRUE(ShowsTile(61, 42, TileSet[TileJewel4]));
+  stick.NextDirty = true;
+  DrawNext();
+  ExpectEmptyPreviewBox();
+}
+
+TEST_F(ViewsTest, StatusLinesShowLevelAndScore) {
+  scoring.Level = 10;
+  scoring.Score = 4321;
+  DrawStatus();
+  EXPECT_TRUE(TextShows(2, 2, "Level:10", 30, 29));
+  EXPECT_TRUE(TextShows(2, 4, "Score:4321", 30, 29));
+  EXPECT_TRUE(TextShows(2, 6, "Next :", 30, 29));
+}
+
+TEST_F(ViewsTest, FiveDigitScoreEndsOnThePanelOutline) {
+  DrawBox(1, 1, 12, 11, 30, 29);
+  scoring.Score = 12345;
+  DrawStatus();
+  EXPECT_TRUE(TextShows(2, 4, "Score:12345", 30, 29));
+  // The outline's column x = 95 now shows the last column of the "5" on the score's row.
+  EXPECT_EQ(CountIn({95, 24, 95, 31}, 29), 8);
+  EXPECT_EQ(Pixel(95, 23), 30);
+  EXPECT_EQ(Pixel(95, 32), 30);
+}
+
+TEST_F(ViewsTest, LongerScoreRunsOntoTheWallAndIntoTheWell) {
+  DrawBoard();
+  scoring.Score = 1234567;
+  DrawStatus();
+  // The twelfth character covers x 96..103, three pixels of the left wall; the thirteenth goes
+  // on from there.
+  EXPECT_TRUE(CellShows(13, 4, '6', 30, 29));
+  EXPECT_TRUE(CellShows(14, 4, '7', 30, 29));
+  DrawBoard();
+  EXPECT_TRUE(ShowsTile(101, 24, TileSet[TileWall]));  // the next redraw restores the wall
+}
+
+TEST_F(ViewsTest, ControlsPanelHasItsBoxAndNineLines) {
+  DrawControls();
+  const char* lines[] = {" Controls:", "Left:J",   "Right:L", "Rotate:K",  "Drop:<spc>",
+                         "Next:N",     "Faster:+", "Pause:P", "Quit:<esc>"};
+  for (int k = 0; k < 9; ++k) EXPECT_TRUE(TextShows(30, 2 + k, lines[k], 30, 29)) << lines[k];
+  EXPECT_EQ(CountIn({224, 0, 319, 0}, 30), 96);
+  EXPECT_EQ(CountIn({224, 87, 319, 87}, 30), 96);
+  EXPECT_EQ(CountIn({319, 0, 319, 87}, 30), 88);
+  EXPECT_EQ(ChangedOutside({224, 0, 319, 87}, Before), 0);
+}
+
+// A backend for the pause: it looks at the screen while GetKey waits.
+class WatchingBackend : public Backend {
+ public:
+  void Poll() override {
+    if (!seen) {
+      std::memcpy(frame, video.FrameBuffer, sizeof frame);
+      paused = game.Paused;
+      seen = true;
+    }
+  }
+  void WaitForEvent() override { FAIL() << "the pause waited with no key queued"; }
+  void Delay(uint32_t) override {}
+  TimeOfDay Now() override { return {}; }
+  void Restore() override {}
+
+  uint8_t frame[ScreenBytes];
+  bool paused = false;
+  bool seen = false;
+};
+
+uint8_t SeenPixel(const WatchingBackend& b, int x, int y) {
+  return b.frame[x + ScreenWidth * y];
+}
+
+TEST_F(ViewsTest, PauseHidesTheJewelsShowsTheBoxAndRestoresTheWell) {
+  board(1, 15) = 1;
+  board(4, 10) = 3;
+  stick.StickX = 6;
+  stick.StickY = 3;
+  stick.Current[1] = 4;
+  stick.Current[2] = 5;
+  stick.Current[3] = 6;
+  DrawBoard();
+  DrawStick();
+  std::vector<uint8_t> before(video.FrameBuffer, video.FrameBuffer + ScreenBytes);
+
+  WatchingBackend backend;
+  InstallBackend(&backend);
+  ClearKeyboard();
+  ASSERT_TRUE(PushKey(0, ScanUp));  // an extended key: two codes
+  PauseGame();
+  const std::vector<uint8_t> after(video.FrameBuffer, video.FrameBuffer + ScreenBytes);
+
+  // Afterwards: the screen as before, the flag clear, the key's second code still queued.
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(game.Paused);
+  EXPECT_TRUE(KeyAvailable());
+  EXPECT_EQ(GetKey(), ScanUp);
+  InstallBackend(nullptr);
+
+  // While it waited: the flag set, the inside of the well empty, the pause box over it.
+  ASSERT_TRUE(backend.seen);
+  EXPECT_TRUE(backend.paused);
+  const PixelRect pauseBox{104, 72, 215, 127};
+  for (int y = Well.top; y <= Well.bottom; ++y) {
+    for (int x = Well.left; x <= Well.right; ++x) {
+      if (pauseBox.Contains(x, y)) continue;
+      const uint8_t expected = WellInside.Contains(x, y) ? 0 : before[x + ScreenWidth * y];
+      ASSERT_EQ(SeenPixel(backend, x, y), expected) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(SeenPixel(backend, 104, 72), 37);
+  EXPECT_EQ(SeenPixel(backend, 105, 73), 36);
+  std::memcpy(video.FrameBuffer, backend.frame, sizeof backend.frame);
+  EXPECT_EQ(CountIn(pauseBox, 36) + CountIn(pauseBox, 37), 112 * 56);
+  EXPECT_TRUE(TextShows(16, 11, "  PAUSED", 37, 36));
+  EXPECT_TRUE(TextShows(16, 13, " Push any", 37, 36));
+  EXPECT_TRUE(TextShows(16, 14, "  key to", 37, 36));
+  EXPECT_TRUE(TextShows(16, 15, " continue", 37, 36));
+  EXPECT_EQ(ChangedOutside(Well, Before), 0);
+}
+
+}  // namespace
+}  // namespace jw
