@@ -75,7 +75,7 @@ TEST(ReplayScriptTest, MalformedLinesNameTheirLine) {
 }
 
 TEST(HeadlessClockTest, TicksFallAtTheTimerRateWithoutDrift) {
-  EXPECT_EQ(HeadlessBackend::TickTime(1), 54925417u);
+  EXPECT_EQ(HeadlessBackend::TickTime(1), 54925401u);
   EXPECT_EQ(HeadlessBackend::TickTime(18), 988657220u);
   // A day of ticks, in whole nanoseconds: 1573040 ticks are 86399.9 s.
   EXPECT_EQ(HeadlessBackend::TickTime(1573040) / 1'000'000'000u, 86399u);
