@@ -1,0 +1,119 @@
+#include "scores/dialogs.h"
+
+#include <algorithm>
+
+#include "game/counted_string.h"
+#include "game/game_loop.h"
+#include "game/matches.h"
+#include "platform/record_file.h"
+#include "platform/services.h"
+#include "scores/high_scores.h"
+#include "screen/text.h"
+
+namespace jw {
+
+namespace {
+
+constexpr uint8_t KeyBackspace = 8, KeyEnter = 13, KeyExtended = 0;
+constexpr int CellSize = 8;
+constexpr int LastRow = 25;  // the screen's bottom row of text cells
+
+// The name dialog.
+constexpr uint8_t NameFg = 11, NameBg = 9;
+constexpr int NameLimit = 13;
+// The Top Ten box and the again prompt.
+constexpr uint8_t ListFg = 35, ListBg = 34;
+constexpr int PlaceColumn = 5, NameColumn = 8, PointsColumn = 32, FirstListRow = 7;
+
+void DrawBlankCell(int column, int row, uint8_t fg, uint8_t bg) {
+  DrawGlyph(CellSize * (column - 1), CellSize * (row - 1), Font[GlyphSpace], fg, bg);
+}
+
+// A key that ReadLine takes as a character: it is appended, or replaces the last one at the
+// limit. A lone space is dropped, so a name never starts with one.
+void TakeChar(std::string& text, uint8_t code, size_t limit) {
+  if (text.size() < limit) {
+    text.push_back(static_cast<char>(code));
+  } else {
+    text.back() = static_cast<char>(code);
+  }
+  if (text == " ") text.clear();
+}
+
+void DrawListRow(int n, const ScoreRecord& record) {
+  const int row = n + FirstListRow - 1;
+  if (row > LastRow) return;  // a longer file than any the game writes: the rest is off screen
+  DrawText(PlaceColumn, row, IntToText(n) + ".", ListFg, ListBg);
+  DrawText(NameColumn, row, NameOf(record), ListFg, ListBg);
+  DrawText(PointsColumn, row, IntToText(PointsOf(record)), ListFg, ListBg);
+}
+
+}  // namespace
+
+void ReadLine(int column, int row, std::string& text, int limit, uint8_t fg, uint8_t bg) {
+  limit = std::clamp(limit, 1, NameCapacity);
+  text.clear();
+  uint8_t code;
+  do {
+    code = GetKey();
+    if (code != KeyExtended && code != KeyBackspace && code != KeyEnter) {
+      TakeChar(text, code, static_cast<size_t>(limit));
+    }
+    if (code == KeyBackspace && !text.empty()) text.pop_back();
+    // The text, then background up to one cell past the field's last one.
+    DrawText(column, row, text, fg, bg);
+    for (int k = column + static_cast<int>(text.size()); k <= column + limit; ++k) {
+      DrawBlankCell(k, row, fg, bg);
+    }
+  } while (code != KeyEnter);
+}
+
+void AskName(ScoreList& list, bool& NameEntered) {
+  DrawBox(5, 10, 36, 16, NameFg, NameBg);
+  DrawText(9, 12, "You have a high score.", NameFg, NameBg);
+  DrawText(6, 14, "Enter your name:", NameFg, NameBg);
+  std::string name;
+  ReadLine(22, 14, name, NameLimit, NameFg, NameBg);
+  ListAppend(MakeScoreRecord(name, scoring.Score), list);
+  NameEntered = true;
+}
+
+void ShowTopTen() {
+  constexpr char Place[] = "ShowTopTen";
+  game.TopTenShown = true;
+  DrawBox(4, 4, 37, 17, ListFg, ListBg);
+  DrawText(17, 5, "Top Ten", ListFg, ListBg);
+  RecordFile file(ScoreRecordSize);
+  file.OpenExisting(HighScoreFile);
+  if (const int result = file.IoResult(); result != 0) ErrorStop(result, Place);
+  for (int n = 1; !file.AtEnd(Place); ++n) {
+    ScoreRecord record;
+    file.Read(&record, Place);
+    DrawListRow(n, record);
+  }
+  file.Close(Place);
+}
+
+bool AskAgain() {
+  if (!game.PromptShown) {
+    DrawBox(1, 19, 40, 21, ListFg, ListBg);
+    DrawText(2, 20, "[A]gain, [E]nough, [L]ist high scores:", ListFg, ListBg);
+    game.PromptShown = true;
+  }
+  for (;;) {
+    // An extended key arrives as 0 and then its scan code, which is taken like any other key.
+    switch (UpperChar(GetKey())) {
+      case 'A':
+        return true;
+      case 'E':
+        return false;
+      case 'L':
+        if (!game.TopTenShown) ShowTopTen();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace jw
