@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <ostream>
 
 #include "screen/frame_buffer.h"
 #include "screen/palette.h"
@@ -22,6 +23,10 @@ struct FillCase {
   int16_t x1, y1, x2, y2;
   std::optional<PixelRect> filled;  // nothing when the rectangle is skipped
 };
+
+void PrintTo(const FillCase& c, std::ostream* os) {
+  *os << "FillRect(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ")";
+}
 
 class FillRectTest : public ::testing::TestWithParam<FillCase> {};
 

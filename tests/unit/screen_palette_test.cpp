@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <ostream>
 
 #include "screen/frame_buffer.h"
 #include "screen/palette.h"
@@ -71,6 +72,10 @@ struct TileCounts {
   std::map<int, int> counts;
 };
 
+void PrintTo(const TileCounts& c, std::ostream* os) {
+  *os << "tile " << c.tile;
+}
+
 class TileCountTest : public ::testing::TestWithParam<TileCounts> {};
 
 TEST_P(TileCountTest, HeaderAndIndexCountsMatchTheGrid) {
@@ -105,6 +110,10 @@ struct TilePixel {
   int column, row;
   int index;
 };
+
+void PrintTo(const TilePixel& p, std::ostream* os) {
+  *os << "tile " << p.tile << " (" << p.column << ", " << p.row << ")";
+}
 
 class TilePixelTest : public ::testing::TestWithParam<TilePixel> {};
 

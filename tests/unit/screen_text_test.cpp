@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "screen/frame_buffer.h"
@@ -26,6 +27,10 @@ struct GlyphCase {
   int glyph;
   uint8_t rows[8];
 };
+
+void PrintTo(const GlyphCase& c, std::ostream* os) {
+  *os << "glyph " << c.glyph;
+}
 
 class FontTest : public ::testing::TestWithParam<GlyphCase> {};
 
@@ -76,6 +81,10 @@ struct CharCase {
   int column, row;
   PixelRect pixels;
 };
+
+void PrintTo(const CharCase& c, std::ostream* os) {
+  *os << "cell " << c.column << "," << c.row;
+}
 
 class DrawCharTest : public ::testing::TestWithParam<CharCase> {};
 
@@ -129,6 +138,10 @@ struct BoxCase {
   int16_t left, top, right, bottom;
   PixelRect covered;
 };
+
+void PrintTo(const BoxCase& c, std::ostream* os) {
+  *os << "DrawBox(" << c.left << ", " << c.top << ", " << c.right << ", " << c.bottom << ")";
+}
 
 class DrawBoxTest : public ::testing::TestWithParam<BoxCase> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,10 @@ struct StickCase {
   int16_t stickY;
   std::vector<int> rows;  // the rows drawn, each with jewel StickY..StickY+2 of Current
 };
+
+void PrintTo(const StickCase& c, std::ostream* os) {
+  *os << "StickY " << c.stickY;
+}
 
 class StickTest : public ViewsTest, public ::testing::WithParamInterface<StickCase> {};
 
