@@ -10,6 +10,7 @@
 #include "pic/convert.h"
 #include "pic/picture.h"
 #include "pic/png_io.h"
+#include "screen/background.h"
 #include "support/temp_dir.h"
 
 namespace jw::pic {
@@ -55,15 +56,18 @@ class PictureToolTest : public test::TempDirTest {
   std::string out_, err_;
 };
 
-TEST(PictureMask, LeavesTheBackgroundPixelsFree) {
+// The tool's copy of the mask is the game's own.
+TEST(PictureMask, IsTheGamesScreenMask) {
+  jw::BuildScreenMask();
   int free = 0;
   for (int x = 0; x < ScreenWidth; ++x) {
-    for (int y = 0; y < ScreenHeight; ++y) free += !InScreenMask(x, y);
+    for (int y = 0; y < ScreenHeight; ++y) {
+      ASSERT_EQ(InScreenMask(x, y), jw::background.ScreenMask[PictureIndex(x, y)] == 1)
+          << x << "," << y;
+      free += !InScreenMask(x, y);
+    }
   }
   EXPECT_EQ(free, ShownBytes);
-  EXPECT_TRUE(InScreenMask(95, 87) && InScreenMask(224, 87) && InScreenMask(217, 191));
-  EXPECT_FALSE(InScreenMask(96, 0) || InScreenMask(0, 88) || InScreenMask(223, 0) ||
-               InScreenMask(150, 192) || InScreenMask(319, 88));
 }
 
 // A black screen with white pixels at two corners lands column by column in the file, and

@@ -7,72 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "screen/frame_buffer.h"
+#include "screen/palette.h"
+
 namespace jw::pic {
 namespace {
 
 std::string SystemError(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
-}
-
-// The standard VGA colours 32..247 are nine wheels of 24 hues, each running from blue through
-// magenta, red, yellow, green and cyan back to blue on five levels between its low and high value.
-constexpr int WheelHues = 24, WheelCount = 9, FirstWheelEntry = 32;
-constexpr uint8_t WheelLevels[WheelCount][5] = {
-    {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-    {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-    {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
-};
-
-// The level step (0..4) of a component that starts rising at hue riseAt: four steps up, a
-// plateau, four steps down, then low until it rises again.
-int WheelStep(int hue, int riseAt) {
-  int d = (hue - riseAt + WheelHues) % WheelHues;
-  if (d < 4) return d;
-  if (d <= 12) return 4;
-  if (d < 16) return 16 - d;
-  return 0;
-}
-
-Palette BuildStandardVgaPalette() {
-  constexpr Rgb cga[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
-                           {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
-                           {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-                           {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-  constexpr uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-  Palette palette{};  // entries 248..255 stay black
-  for (int i = 0; i < 16; ++i) {
-    palette[i] = cga[i];
-    palette[16 + i] = {greys[i], greys[i], greys[i]};
-  }
-  for (int wheel = 0; wheel < WheelCount; ++wheel) {
-    const uint8_t* level = WheelLevels[wheel];
-    for (int hue = 0; hue < WheelHues; ++hue) {
-      palette[FirstWheelEntry + wheel * WheelHues + hue] = {
-          level[WheelStep(hue, 0)], level[WheelStep(hue, 8)], level[WheelStep(hue, 16)]};
-    }
-  }
-  return palette;
-}
-
-// The entries the game writes itself, besides the tint ramp.
-void SetGameColours(Palette& palette) {
-  constexpr Rgb jewelHues[6] = {{1, 0, 0}, {0, 1, 1}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}};
-  palette[0] = {0, 0, 0};
-  for (int jewel = 0; jewel < 6; ++jewel) {
-    for (int step = 1; step <= 4; ++step) {
-      uint8_t i = 15 * step;
-      const Rgb& hue = jewelHues[jewel];
-      palette[4 * jewel + step] = {uint8_t(hue[0] * i), uint8_t(hue[1] * i), uint8_t(hue[2] * i)};
-    }
-  }
-  palette[25] = {20, 20, 20};
-  palette[26] = {40, 40, 40};
-  palette[27] = {60, 60, 60};
-  palette[28] = {0, 0, 0};
-  palette[29] = {0, 30, 0};
-  palette[30] = {0, 60, 0};
-  palette[34] = palette[36] = {20, 0, 0};
-  palette[35] = palette[37] = {60, 0, 0};
 }
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
@@ -105,14 +47,14 @@ Rgb TintRamp(int tint, int v) {
   }
 }
 
-const Palette& StandardVgaPalette() {
-  static const Palette palette = BuildStandardVgaPalette();
-  return palette;
-}
-
 Palette GamePalette(int tint) {
-  Palette palette = StandardVgaPalette();
-  SetGameColours(palette);
+  // What the game's colour table holds once it has switched to the graphics mode (the standard
+  // VGA colours) and loaded its own colours, before the tint ramp goes over 64..127.
+  SetVideoMode(GraphicsMode);
+  LoadPalette();
+  Palette palette;
+  for (int i = 0; i < 256; ++i)
+    palette[i] = {video.Palette[i][0], video.Palette[i][1], video.Palette[i][2]};
   for (int v = 0; v <= RampSteps; ++v) palette[RampFirst + v] = TintRamp(tint, v);
   return palette;
 }

@@ -1,6 +1,6 @@
 // The game's background picture file, the mask of the well and the panels that hides part of
-// it, and the colours the game shows its bytes in. The picture tool keeps its own small copy of
-// these rules so that it builds and runs without the game.
+// it, and the colours the game shows its bytes in. The tool keeps its own constant copy of the
+// mask and tint rules, which it needs without the game's program-wide state and random choice.
 #pragma once
 
 #include <array>
@@ -48,11 +48,9 @@ inline constexpr bool IsRampIndex(int index) {
 // The colour of ramp step v (0..63) in tint 1..6: red, yellow, magenta, green, cyan, blue.
 Rgb TintRamp(int tint, int v);
 
-// The standard palette the VGA loads with the 320x200 256-colour mode.
-const Palette& StandardVgaPalette();
-
 // The colour table while a game runs in the given tint: the game's own entries, the tint ramp
-// on 64..127, and the standard VGA colours on the entries the game leaves alone.
+// on 64..127, and the standard VGA colours on the entries the game leaves alone. It comes from
+// the game's own palette code.
 Palette GamePalette(int tint);
 
 // A 6-bit colour component as an 8-bit one.
