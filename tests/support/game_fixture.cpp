@@ -13,7 +13,7 @@ namespace jw::test {
 ReplayScript EndlessScript() {
   ReplayScript script;
   script.clock = {12, 0, 0, 0};
-  script.endTick = 1'000'000'000;
+  script.endTime = NoEnd;
   return script;
 }
 

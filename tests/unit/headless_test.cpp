@@ -36,7 +36,7 @@ TEST(ReplayScriptTest, ParsesEveryKindOfLine) {
   EXPECT_EQ(script.clock.minutes, 15);
   EXPECT_EQ(script.clock.seconds, 7);
   EXPECT_EQ(script.clock.hundredths, 42);
-  EXPECT_EQ(script.endTick, 5u);
+  EXPECT_EQ(script.endTime, TickTime(5));
   struct Expected {
     ScriptItem::Kind kind;
     uint64_t tick;
@@ -50,11 +50,23 @@ TEST(ReplayScriptTest, ParsesEveryKindOfLine) {
   ASSERT_EQ(script.items.size(), std::size(expected));
   for (size_t n = 0; n < std::size(expected); ++n) {
     EXPECT_EQ(script.items[n].kind, expected[n].kind) << n;
-    EXPECT_EQ(script.items[n].tick, expected[n].tick) << n;
+    EXPECT_EQ(script.items[n].time, TickTime(expected[n].tick)) << n;
     EXPECT_EQ(script.items[n].ascii, expected[n].ascii) << n;
     EXPECT_EQ(script.items[n].scan, expected[n].scan) << n;
   }
   EXPECT_EQ(script.items.back().file, "end.png");
+}
+
+TEST(ReplayScriptTest, LaterMovesWithinATickAndWaitGoesOnToTheNextTicks) {
+  ReplayScript script;
+  ASSERT_FALSE(
+      ParseReplayScript("wait 2\nlater 12.5\nkey a\nwait 1\nkey b\nlater 100\n"
+                        "wait 1\nkey c\n",
+                        &script));
+  ASSERT_EQ(script.items.size(), 3u);
+  EXPECT_EQ(script.items[0].time, TickTime(2) + 12'500'000);
+  EXPECT_EQ(script.items[1].time, TickTime(3));  // the first tick after the cursor
+  EXPECT_EQ(script.items[2].time, TickTime(5));  // 100 ms on from tick 3 is past tick 4
 }
 
 TEST(ReplayScriptTest, MalformedLinesNameTheirLine) {
@@ -65,7 +77,8 @@ TEST(ReplayScriptTest, MalformedLinesNameTheirLine) {
   for (const Case c :
        {Case{"wait 1\nfly 3\n", 2}, Case{"key sapce\n", 1}, Case{"wait -1\n", 1}, Case{"wait\n", 1},
         Case{"clock 25:00:00.00\n", 1}, Case{"clock 12:00\n", 1}, Case{"\n\nsnap ../x.png\n", 3},
-        Case{"snap x.txt\n", 1}, Case{"key code 256\n", 1}, Case{"type\n", 1}, Case{"key\n", 1}}) {
+        Case{"snap x.txt\n", 1}, Case{"key code 256\n", 1}, Case{"type\n", 1}, Case{"key\n", 1},
+        Case{"later 1.2345678\n", 1}, Case{"later x\n", 1}}) {
     ReplayScript script;
     const auto error = ParseReplayScript(c.text, &script);
     ASSERT_TRUE(error) << c.text;
@@ -75,16 +88,16 @@ TEST(ReplayScriptTest, MalformedLinesNameTheirLine) {
 }
 
 TEST(HeadlessClockTest, TicksFallAtTheTimerRateWithoutDrift) {
-  EXPECT_EQ(HeadlessBackend::TickTime(1), 54925401u);
-  EXPECT_EQ(HeadlessBackend::TickTime(18), 988657220u);
+  EXPECT_EQ(TickTime(1), 54925401u);
+  EXPECT_EQ(TickTime(18), 988657220u);
   // A day of ticks, in whole nanoseconds: 1573040 ticks are 86399.9 s.
-  EXPECT_EQ(HeadlessBackend::TickTime(1573040) / 1'000'000'000u, 86399u);
+  EXPECT_EQ(TickTime(1573040) / 1'000'000'000u, 86399u);
 }
 
 TEST(HeadlessClockTest, TimeOfDayFollowsTheVirtualClock) {
   ReplayScript script;
   script.clock = {23, 59, 59, 90};
-  script.endTick = 100;
+  script.endTime = TickTime(100);
   HeadlessBackend backend(script);
   InstallBackend(&backend);
   backend.Delay(250);

@@ -38,6 +38,20 @@ bool ParseClock(std::string_view text, TimeOfDay* clock) {
   return true;
 }
 
+// Milliseconds with up to six decimals, as nanoseconds.
+bool ParseMilliseconds(std::string_view text, uint64_t* ns) {
+  const size_t dot = text.find('.');
+  uint64_t whole, fraction = 0;
+  if (!ParseNumber(text.substr(0, dot), &whole) || whole >= 10'000'000) return false;
+  if (dot != std::string_view::npos) {
+    const std::string_view digits = text.substr(dot + 1);
+    if (digits.empty() || digits.size() > 6 || !ParseNumber(digits, &fraction)) return false;
+    for (size_t n = digits.size(); n < 6; ++n) fraction *= 10;
+  }
+  *ns = whole * NsPerMs + fraction;
+  return true;
+}
+
 std::optional<BiosKey> ParseKey(std::string_view text) {
   if (text.size() == 1 && text[0] >= 32 && text[0] <= 126) {
     return KeyForChar(static_cast<uint8_t>(text[0]));
@@ -65,7 +79,7 @@ std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScri
   *script = ReplayScript{};
   std::istringstream in(text);
   std::string raw;
-  uint64_t cursor = 0;
+  uint64_t cursor = 0;  // logical nanoseconds
   for (int line = 1; std::getline(in, raw); ++line) {
     const std::string_view content = Trim(raw);
     if (content.empty() || content[0] == '#') continue;
@@ -88,7 +102,13 @@ std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScri
       if (!ParseNumber(Trim(argument), &ticks) || ticks > 100'000'000) {
         return error("wait needs a number of ticks (0 to 100000000)");
       }
-      cursor += ticks;
+      cursor = TickTime(TicksBy(cursor) + ticks);
+    } else if (word == "later") {
+      uint64_t ns;
+      if (!ParseMilliseconds(Trim(argument), &ns)) {
+        return error("later needs milliseconds (up to six decimals, below 10000000)");
+      }
+      cursor += ns;
     } else if (word == "key") {
       const std::optional<BiosKey> key = ParseKey(Trim(argument));
       if (!key) return error("unknown key '" + std::string(argument) + "'");
@@ -108,7 +128,7 @@ std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScri
       return error("unknown command '" + std::string(word) + "'");
     }
   }
-  script->endTick = cursor;
+  script->endTime = cursor;
   return std::nullopt;
 }
 

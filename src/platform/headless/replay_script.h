@@ -8,21 +8,15 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/timeline.h"
 
 namespace jw {
 
-struct ScriptItem {
-  enum Kind { Key, Snap } kind;
-  uint64_t tick;      // due right after this tick (0: at the start)
-  uint8_t ascii = 0;  // Key
-  uint8_t scan = 0;
-  std::string file;  // Snap: a plain file name in the current directory
-  int line = 0;
-};
+using ScriptItem = TimelineItem;
 
 struct ReplayScript {
   TimeOfDay clock;       // the time of day at the start
-  uint64_t endTick = 0;  // the script is used up once this tick has passed
+  uint64_t endTime = 0;  // logical nanoseconds: the script is used up there
   std::vector<ScriptItem> items;
 };
 

@@ -1,0 +1,98 @@
+// The game's clock: a logical time that moves only where the program waits, with the timer's
+// ticks at their fixed times and the keys and snapshots of a timeline of events. The headless
+// backend fills the timeline from a replay script and never really waits; the window fills it
+// from the keyboard, stamping each key with the moment it came in, and waits in real time until
+// each moment has come. Both therefore show the program the same run for the same events, which
+// is what makes a recording replay exactly.
+//
+// Rules:
+// - Logical time starts at 0. Tick k (k = 1, 2, ...) falls at k * 65536 / 1193182 seconds,
+//   in whole nanoseconds rounded down, so ticks never drift.
+// - An event with time t comes in when the clock reaches t; a tick and events at the same time:
+//   the tick first.
+// - WaitForEvent lets in what is due now; with nothing due it moves the clock to the next tick or
+//   event, whichever comes first, and lets it in.
+// - Delay(ms) moves the clock by exactly ms milliseconds; what falls due meanwhile comes in at
+//   its own time.
+// - Keys due at the same moment go into the type-ahead buffer together (fifteen fit; more are
+//   dropped). A snapshot waits until the program has taken the keys before it and waits again.
+// - The time of day is the clock at the start plus the logical time, in hundredths.
+// - Once the clock has reached the end time, the next wait that would pass it ends the run with
+//   exit code 0.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace jw {
+
+inline constexpr uint64_t NsPerMs = 1'000'000;
+inline constexpr uint64_t NoEnd = std::numeric_limits<uint64_t>::max();
+
+// The time of tick k in nanoseconds, and the number of ticks that have fallen by time t.
+uint64_t TickTime(uint64_t k);
+uint64_t TicksBy(uint64_t t);
+
+struct TimelineItem {
+  enum Kind { Key, Snap } kind;
+  uint64_t time;      // nanoseconds of logical time
+  uint8_t ascii = 0;  // Key
+  uint8_t scan = 0;
+  std::string file;  // Snap: a plain file name in the current directory
+  int line = 0;      // where a script gave it
+};
+
+class Timeline : public Backend {
+ public:
+  Timeline(TimeOfDay clock, uint64_t endTime);
+
+  void Poll() override { PumpInput(); }
+  void WaitForEvent() override;
+  void Delay(uint32_t ms) override;
+  TimeOfDay Now() override;
+  void Restore() override {}
+
+  // Adds an event; events come in time order, none before the current time.
+  void Append(TimelineItem item);
+
+  uint64_t NowNs() const { return now_; }
+  uint64_t TicksRun() const { return ticks_; }
+  TimeOfDay StartClock() const { return clock_; }
+
+  // Takes a snapshot.
+  std::function<void(const TimelineItem&)> onSnap;
+  // Sees every event as it comes in (a recording writes them down).
+  std::function<void(const TimelineItem&)> onDeliver;
+
+ protected:
+  // Whether real time has come as far as logical time t (always, without a window).
+  virtual bool Reached(uint64_t) { return true; }
+  // Waits in real time until t has come or input has arrived (input is appended).
+  virtual void AwaitRealTime(uint64_t) {}
+  // Takes in input that has arrived, without waiting.
+  virtual void PumpInput() {}
+  // The end of the run; by default the program exits with code 0.
+  [[noreturn]] virtual void Finish();
+
+  uint64_t endTime_;
+
+ private:
+  uint64_t NextEventTime() const;
+  bool DeliverDue(bool snapWaitsForKeys);
+  void AdvanceTo(uint64_t time, bool snapWaitsForKeys);
+  // Waits in real time until t has come; false when input arrived first.
+  bool ComeTo(uint64_t t);
+
+  TimeOfDay clock_;
+  std::vector<TimelineItem> items_;
+  size_t next_ = 0;
+  uint64_t now_ = 0;
+  uint64_t ticks_ = 0;
+};
+
+}  // namespace jw
