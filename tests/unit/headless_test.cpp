@@ -147,6 +147,16 @@ void ProbeFullWell(const ScriptItem& item) {
     if (scoring.Score != 3) Fail("one run of three at level 0 scores 3");
   } else if (item.file == "prompt.png") {
     if (!game.TopTenShown || !game.PromptShown) Fail("the Top Ten and the prompt are up");
+    // "GUS" in the first row of the list, cells (8..10, 7), in 35 on 34.
+    int foreground = 0;
+    for (int y = 48; y < 56; ++y) {
+      for (int x = 56; x < 80; ++x) {
+        const uint8_t pixel = video.FrameBuffer[y * ScreenWidth + x];
+        if (pixel != 34 && pixel != 35) Fail("the list row is drawn in 35 on 34");
+        foreground += pixel == 35;
+      }
+    }
+    if (foreground < 30) Fail("the name is on the list");
     std::fprintf(stderr, "probe ok\n");
   }
 }
