@@ -8,6 +8,7 @@
 
 #include "game/game_loop.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/headless/replay_folder.h"
 #include "platform/services.h"
 
 #if __has_include("platform/sdl/sdl_backend.h")
@@ -21,7 +22,7 @@ constexpr int ExitUsage = 2;
 
 const char Usage[] =
     "usage: jewelwell [--dir DIR] [--fullscreen] [--no-aspect]\n"
-    "       jewelwell --replay FILE --headless [--dir DIR]\n"
+    "       jewelwell --replay FILE --headless [--verify] [--dir DIR]\n"
     "       jewelwell --help | --version\n";
 
 const char Help[] =
@@ -33,6 +34,7 @@ const char Help[] =
     "  --no-aspect     show square pixels instead of the 4:3 shape of the screen\n"
     "  --replay FILE   play back a replay script (see docs/replay.md)\n"
     "  --headless      with --replay: run without a window, on a virtual clock\n"
+    "  --verify        with --replay --headless: compare each snapshot with the file on disk\n"
     "  --help          show this help\n"
     "  --version       show the version\n"
     "\n"
@@ -42,6 +44,7 @@ struct Options {
   std::string dir;
   std::string replay;
   bool headless = false;
+  bool verify = false;
   bool fullscreen = false;
   bool aspect = true;
 };
@@ -72,6 +75,8 @@ int ParseOptions(int argc, char** argv, Options* options) {
       if (!value(&options->dir)) return UsageError("--dir needs a folder");
     } else if (arg == "--replay") {
       if (!value(&options->replay)) return UsageError("--replay needs a file");
+    } else if (arg == "--verify") {
+      options->verify = true;
     } else if (arg == "--headless") {
       options->headless = true;
     } else if (arg == "--fullscreen") {
@@ -103,7 +108,24 @@ int RunReplayHeadless(const Options& options) {
                  std::strerror(errno));
     return 1;
   }
-  static jw::HeadlessBackend backend(std::move(script));
+  // A recording carries its folder's files: it replays in a private folder seeded from them,
+  // so the player's own table is never touched; the snapshots still come here.
+  jw::SnapshotOptions snapshots;
+  snapshots.verify = options.verify;
+  if (!script.files.empty()) {
+    char here[4096];
+    if (!getcwd(here, sizeof here)) {
+      std::fprintf(stderr, "jewelwell: cannot find the current folder\n");
+      return 1;
+    }
+    snapshots.folder = here;
+    std::string error;
+    if (!jw::EnterReplayFolder(script, &error)) {
+      std::fprintf(stderr, "jewelwell: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  static jw::HeadlessBackend backend(script, snapshots);
   jw::InstallBackend(&backend);
   jw::RunGame();
   jw::ExitProgram(0);

@@ -210,7 +210,8 @@ TEST_F(HeadlessGameTest, SameScriptGivesTheSameScreens) {
   for (const char* name : {"first", "second"}) {
     std::filesystem::create_directory(name);
     std::filesystem::current_path(name);
-    EXPECT_EXIT(Play(script, WriteSnapOrStop), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(Play(script, [](const ScriptItem& item) { WriteSnapOrStop(item.file, item); }),
+                ::testing::ExitedWithCode(0), "");
     std::filesystem::current_path("..");
   }
   const auto first = test::ReadFileBytes("first/a.png");

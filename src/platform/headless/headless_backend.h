@@ -3,18 +3,28 @@
 // gives the same run, byte for byte. docs/replay.md gives the script format and the timing.
 #pragma once
 
+#include <string>
+
 #include "platform/headless/replay_script.h"
 #include "platform/timeline.h"
 
 namespace jw {
 
-class HeadlessBackend : public Timeline {
- public:
-  explicit HeadlessBackend(const ReplayScript& script);
+struct SnapshotOptions {
+  std::string folder;   // where snapshots go; empty: the current folder
+  bool verify = false;  // compare with the snapshots already there instead of writing them
 };
 
-// Writes the frame buffer and palette to the item's file as an indexed PNG; a failure ends the
-// run with exit code 1.
-void WriteSnapOrStop(const TimelineItem& item);
+class HeadlessBackend : public Timeline {
+ public:
+  explicit HeadlessBackend(const ReplayScript& script, SnapshotOptions snapshots = {});
+};
+
+// Writes the frame buffer and palette to path as an indexed PNG; a failure ends the run with
+// exit code 1.
+void WriteSnapOrStop(const std::string& path, const TimelineItem& item);
+// Compares the frame buffer and palette with the indexed PNG at path; a difference, or no
+// readable picture there, ends the run with exit code 1.
+void VerifySnapOrStop(const std::string& path, const TimelineItem& item);
 
 }  // namespace jw

@@ -1,5 +1,6 @@
 #include "platform/headless/replay_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -68,6 +69,60 @@ std::optional<BiosKey> ParseKey(std::string_view text) {
   return KeyByName(text);
 }
 
+bool FolderFileName(std::string_view name) {
+  for (const char* allowed : FolderFiles) {
+    if (name == allowed) return true;
+  }
+  return false;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+constexpr size_t MaxCarriedBytes = 65536;
+
+// NAME absent | NAME bytes HEX | NAME crc32 HEX SIZE
+std::optional<std::string> ParseStartFile(std::string_view text, StartFile* file) {
+  std::vector<std::string_view> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  if (words.size() < 2 || !FolderFileName(words[0])) {
+    return "file needs Kel.His or back1.pic .. back5.pic, then absent, bytes or crc32";
+  }
+  file->name = std::string(words[0]);
+  if (words[1] == "absent" && words.size() == 2) return std::nullopt;
+  file->present = true;
+  if (words[1] == "bytes" && words.size() <= 3) {
+    const std::string_view hex = words.size() == 3 ? words[2] : std::string_view{};
+    if (hex.size() % 2 != 0 || hex.size() / 2 > MaxCarriedBytes) return "bad bytes";
+    for (size_t n = 0; n < hex.size(); n += 2) {
+      const int high = HexDigit(hex[n]), low = HexDigit(hex[n + 1]);
+      if (high < 0 || low < 0) return "bytes must be hexadecimal";
+      file->bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+    }
+    file->hasBytes = true;
+    file->size = file->bytes.size();
+    return std::nullopt;
+  }
+  if (words[1] == "crc32" && words.size() == 4) {
+    const auto [p, ec] =
+        std::from_chars(words[2].data(), words[2].data() + words[2].size(), file->crc, 16);
+    if (ec != std::errc() || p != words[2].data() + words[2].size() || words[2].size() != 8 ||
+        !ParseNumber(words[3], &file->size)) {
+      return "crc32 needs eight hexadecimal digits and a size";
+    }
+    return std::nullopt;
+  }
+  return "file needs absent, bytes HEX or crc32 HEX SIZE";
+}
+
 bool PlainPngName(std::string_view name) {
   return name.size() > 4 && name.substr(name.size() - 4) == ".png" &&
          name.find('/') == std::string_view::npos && name != ".png" && name[0] != '.';
@@ -124,12 +179,28 @@ std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScri
       const std::string_view name = Trim(argument);
       if (!PlainPngName(name)) return error("snap needs a plain file name ending in .png");
       script->items.push_back({ScriptItem::Snap, cursor, 0, 0, std::string(name), line});
+    } else if (word == "file") {
+      StartFile file;
+      if (auto message = ParseStartFile(Trim(argument), &file)) return error(*message);
+      for (const StartFile& earlier : script->files) {
+        if (earlier.name == file.name) return error(file.name + " is given twice");
+      }
+      script->files.push_back(std::move(file));
     } else {
       return error("unknown command '" + std::string(word) + "'");
     }
   }
   script->endTime = cursor;
   return std::nullopt;
+}
+
+uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t crc) {
+  crc = ~crc;
+  for (size_t n = 0; n < size; ++n) {
+    crc ^= bytes[n];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
 }
 
 std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScript* script) {

@@ -1,0 +1,17 @@
+// A private folder for replaying a recording: seeded with the recording's high-score table and
+// with the pictures of the current folder that match the recording's, so that a replay never
+// changes the player's own table.
+#pragma once
+
+#include <string>
+
+#include "platform/headless/replay_script.h"
+
+namespace jw {
+
+// Makes the folder, fills it and changes into it; it is removed when the program exits.
+// Pictures here that differ from the recording's are left out, with one warning on stderr.
+// Returns false with a reason when the folder cannot be made.
+bool EnterReplayFolder(const ReplayScript& script, std::string* error);
+
+}  // namespace jw

@@ -1,0 +1,68 @@
+#include "platform/script_writer.h"
+
+#include <cinttypes>
+
+namespace jw {
+
+std::string KeyToken(BiosKey key) {
+  if (key.ascii >= 33 && key.ascii <= 126) return std::string(1, static_cast<char>(key.ascii));
+  for (const char* name :
+       {"space", "enter", "esc",  "backspace", "tab", "up",  "down", "left", "right",
+        "home",  "end",   "pgup", "pgdn",      "ins", "del", "f1",   "f2",   "f3",
+        "f4",    "f5",    "f6",   "f7",        "f8",  "f9",  "f10",  "f11",  "f12"}) {
+    const auto named = KeyByName(name);
+    if (named->ascii == key.ascii && (key.ascii != 0 || named->scan == key.scan)) return name;
+  }
+  if (key.ascii == 0) {
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+      if (LetterScanCode(letter) == key.scan) return std::string("alt-") + letter;
+    }
+    return "scan " + std::to_string(key.scan);
+  }
+  return "code " + std::to_string(key.ascii);
+}
+
+void ScriptWriter::Line(const std::string& text) {
+  std::fprintf(out_, "%s\n", text.c_str());
+  std::fflush(out_);
+}
+
+void ScriptWriter::Clock(TimeOfDay c) {
+  char text[32];
+  std::snprintf(text, sizeof text, "clock %02u:%02u:%02u.%02u", c.hours, c.minutes, c.seconds,
+                c.hundredths);
+  Line(text);
+}
+
+// Whole ticks as wait, the rest as later, with the nanoseconds written exactly.
+void ScriptWriter::MoveTo(uint64_t time) {
+  if (time <= cursor_) return;
+  const uint64_t ticks = TicksBy(time) - TicksBy(cursor_);
+  if (ticks > 0) {
+    cursor_ = TickTime(TicksBy(cursor_) + ticks);
+    Line("wait " + std::to_string(ticks));
+  }
+  if (time > cursor_) {
+    const uint64_t ns = time - cursor_;
+    char text[48];
+    std::snprintf(text, sizeof text, "later %" PRIu64 ".%06" PRIu64, ns / NsPerMs, ns % NsPerMs);
+    Line(text);
+    cursor_ = time;
+  }
+}
+
+void ScriptWriter::Item(const TimelineItem& item) {
+  MoveTo(item.time);
+  if (item.kind == TimelineItem::Snap) {
+    Line("snap " + item.file);
+  } else {
+    Line("key " + KeyToken({item.ascii, item.scan}));
+  }
+}
+
+void ScriptWriter::End(uint64_t time) {
+  MoveTo(time);
+  Line("# end");
+}
+
+}  // namespace jw

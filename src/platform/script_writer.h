@@ -1,0 +1,37 @@
+// Writes a replay script as a game goes on: the moments of the keys and snapshots the program
+// saw, as wait and later lines, so that the headless backend replays the same run.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/key_table.h"
+#include "platform/timeline.h"
+
+namespace jw {
+
+// The script's word for a key: "j", "space", "alt-d", "f7", "code 200", "scan 90".
+std::string KeyToken(BiosKey key);
+
+class ScriptWriter {
+ public:
+  // Writes to out (not owned); each line is flushed, so a run that dies keeps its script.
+  explicit ScriptWriter(std::FILE* out) : out_(out) {}
+
+  void Line(const std::string& text);
+  void Clock(TimeOfDay clock);
+  // A key or snapshot at its moment of logical time.
+  void Item(const TimelineItem& item);
+  // The end of the run.
+  void End(uint64_t time);
+
+ private:
+  void MoveTo(uint64_t time);
+
+  std::FILE* out_;
+  uint64_t cursor_ = 0;
+};
+
+}  // namespace jw

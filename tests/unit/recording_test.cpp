@@ -1,0 +1,157 @@
+// Recordings: the script writer, the folder a recording carries, and verified replays.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/headless/replay_script.h"
+#include "platform/key_table.h"
+#include "platform/script_writer.h"
+#include "platform/timeline.h"
+#include "support/temp_dir.h"
+
+namespace jw {
+namespace {
+
+// Writes items through a ScriptWriter and parses the text back.
+ReplayScript RoundTrip(const std::vector<TimelineItem>& items, uint64_t end) {
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  ScriptWriter writer(out);
+  writer.Clock({7, 8, 9, 10});
+  for (const TimelineItem& item : items) writer.Item(item);
+  writer.End(end);
+  std::fclose(out);
+  ReplayScript script;
+  const auto error = ParseReplayScript(text, &script);
+  EXPECT_FALSE(error) << text;
+  std::free(text);
+  return script;
+}
+
+TEST(ScriptWriterTest, KeysComeBackAtTheirExactMoments) {
+  const std::vector<TimelineItem> items = {
+      {TimelineItem::Key, 0, 'j', 36},
+      {TimelineItem::Key, 0, 'J', 36},
+      {TimelineItem::Key, TickTime(3), ' ', 57},
+      {TimelineItem::Key, TickTime(3) + 1, 0, 75},  // a nanosecond after a tick
+      {TimelineItem::Key, TickTime(40) - 7, 0, 32},
+      {TimelineItem::Snap, TickTime(41) + 123456789, 0, 0, "shot.png"},
+      {TimelineItem::Key, TickTime(41) + 123456789, 13, 28},
+      {TimelineItem::Key, TickTime(50000) + 54'000'000, 200, 0},
+  };
+  const ReplayScript script = RoundTrip(items, TickTime(60000) + 5);
+  EXPECT_EQ(script.clock.hours, 7);
+  EXPECT_EQ(script.clock.hundredths, 10);
+  ASSERT_EQ(script.items.size(), items.size());
+  for (size_t n = 0; n < items.size(); ++n) {
+    EXPECT_EQ(script.items[n].kind, items[n].kind) << n;
+    EXPECT_EQ(script.items[n].time, items[n].time) << n;
+    EXPECT_EQ(script.items[n].ascii, items[n].ascii) << n;
+    if (items[n].ascii == 0) EXPECT_EQ(script.items[n].scan, items[n].scan) << n;
+    EXPECT_EQ(script.items[n].file, items[n].file) << n;
+  }
+  EXPECT_EQ(script.endTime, TickTime(60000) + 5);
+}
+
+TEST(ScriptWriterTest, EveryKeyHasAToken) {
+  // Every character code, and every extended key, written and read back gives the same codes.
+  std::vector<TimelineItem> items;
+  for (int code = 1; code < 256; ++code) {
+    items.push_back({TimelineItem::Key, 0, static_cast<uint8_t>(code), 0});
+  }
+  for (int scan = 0; scan < 256; ++scan) {
+    items.push_back({TimelineItem::Key, 0, 0, static_cast<uint8_t>(scan)});
+  }
+  const ReplayScript script = RoundTrip(items, 0);
+  ASSERT_EQ(script.items.size(), items.size());
+  for (size_t n = 0; n < items.size(); ++n) {
+    EXPECT_EQ(script.items[n].ascii, items[n].ascii) << n;
+    if (items[n].ascii == 0) EXPECT_EQ(script.items[n].scan, items[n].scan) << n;
+  }
+}
+
+TEST(ReplayScriptFilesTest, FileLines) {
+  ReplayScript script;
+  ASSERT_FALSE(ParseReplayScript(
+      "file Kel.His bytes 0347555300\nfile back1.pic absent\nfile back2.pic crc32 0a1B2c3D 64000\n",
+      &script));
+  ASSERT_EQ(script.files.size(), 3u);
+  EXPECT_EQ(script.files[0].bytes, (std::vector<uint8_t>{3, 'G', 'U', 'S', 0}));
+  EXPECT_FALSE(script.files[1].present);
+  EXPECT_EQ(script.files[2].crc, 0x0a1b2c3du);
+  EXPECT_EQ(script.files[2].size, 64000u);
+  for (const char* bad :
+       {"file ../Kel.His absent\n", "file Kel.His bytes 0g\n", "file Kel.His bytes 012\n",
+        "file back1.pic crc32 123 64000\n", "file back1.pic present\n",
+        "file Kel.His absent\nfile Kel.His absent\n"}) {
+    EXPECT_TRUE(ParseReplayScript(bad, &script)) << bad;
+  }
+  EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
+}
+
+// The real program on a script, in the test's folder.
+class ReplayCommandTest : public test::TempDirTest {
+ protected:
+  int Run(const std::string& script, const std::string& extra = "") {
+    test::WriteFileBytes("game.txt", std::vector<uint8_t>(script.begin(), script.end()));
+    const std::string command =
+        std::string(JEWELWELL_BINARY) + " --replay game.txt --headless " + extra + " 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Stderr() {
+    const auto bytes = test::ReadFileBytes("stderr.txt");
+    return std::string(bytes.begin(), bytes.end());
+  }
+};
+
+const char PausedGame[] = "clock 10:00:00.00\nwait 30\nkey p\nsnap paused.png\nkey x\nwait 5\n";
+
+TEST_F(ReplayCommandTest, RecordingReplaysInAPrivateFolder) {
+  const std::vector<uint8_t> table(300, 0x41);
+  test::WriteFileBytes("Kel.His", table);
+  std::string script = "file Kel.His absent\n";
+  for (int n = 1; n <= 5; ++n) script += "file back" + std::to_string(n) + ".pic absent\n";
+  // Esc at once, then a name for the score of 0 is not asked: the table is rewritten empty,
+  // in the private folder only.
+  script += std::string(PausedGame) + "key esc\nwait 5\nkey l\nwait 2\nsnap list.png\nkey e\n";
+  ASSERT_EQ(Run(script), 0) << Stderr();
+  EXPECT_EQ(test::ReadFileBytes("Kel.His"), table);
+  EXPECT_FALSE(test::ReadFileBytes("paused.png").empty());
+  EXPECT_FALSE(test::ReadFileBytes("list.png").empty());
+}
+
+TEST_F(ReplayCommandTest, PictureThatDiffersIsLeftOutWithAWarning) {
+  test::WriteFileBytes("back1.pic", std::vector<uint8_t>(64000, 100));
+  ASSERT_EQ(Run("file back1.pic crc32 00000000 64000\nwait 2\n"), 0);
+  EXPECT_NE(Stderr().find("back1.pic here is not the recording's"), std::string::npos) << Stderr();
+}
+
+TEST_F(ReplayCommandTest, VerifyComparesEverySnapshot) {
+  ASSERT_EQ(Run(PausedGame), 0) << Stderr();
+  EXPECT_EQ(Run(PausedGame, "--verify"), 0) << Stderr();
+  // The preview shown before the pause makes another screen, and the run says which.
+  std::string other = PausedGame;
+  other.replace(other.find("key p"), 5, "key n\nkey p");
+  EXPECT_EQ(Run(other, "--verify"), 1);
+  EXPECT_NE(Stderr().find("snap paused.png (line 5)"), std::string::npos) << Stderr();
+  std::remove("paused.png");
+  EXPECT_EQ(Run(PausedGame, "--verify"), 1);
+  EXPECT_NE(Stderr().find("nothing to compare with"), std::string::npos) << Stderr();
+}
+
+TEST_F(ReplayCommandTest, MalformedScriptNamesItsLine) {
+  EXPECT_EQ(Run("clock 10:00:00.00\nwait 3\nkey sapce\n"), 2);
+  EXPECT_NE(Stderr().find("game.txt:3: unknown key 'sapce'"), std::string::npos) << Stderr();
+  EXPECT_EQ(
+      std::system((std::string(JEWELWELL_BINARY) + " --replay missing.txt --headless 2>/dev/null")
+                      .c_str()) >>
+          8,
+      2);
+}
+
+}  // namespace
+}  // namespace jw
