@@ -1,0 +1,368 @@
+// The window backend. Everything runs on the main thread: ticks and keys are let in only where
+// the game waits (KeyAvailable, GetKey, DelayMs), so a tick's step never falls inside a command.
+// While nothing is due the thread sleeps in SDL's event wait until the next tick or frame.
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "game/game_loop.h"
+#include "platform/backend.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_present.h"
+#include "platform/sdl/tick_clock.h"
+#include "platform/snapshot/png_snapshot.h"
+#include "screen/frame_buffer.h"
+
+namespace jw {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+constexpr char WindowTitle[] = "jewelwell";
+constexpr int DefaultWindowWidth = 960, DefaultWindowHeight = 720;  // 3x, in the 4:3 shape
+constexpr int FallbackRefreshHz = 60;  // for displays that do not say (Xvfb says 0)
+constexpr int MaxScreenshotsPerSecond = 99;
+
+class SdlBackend final : public Backend {
+ public:
+  explicit SdlBackend(const WindowOptions& options) : options_(options) {}
+  ~SdlBackend() override { Restore(); }
+
+  // Opens the window; on failure says why in error.
+  bool Open(std::string* error);
+
+  void Poll() override;
+  void WaitForEvent() override;
+  void Delay(uint32_t ms) override;
+  TimeOfDay Now() override;
+  void Restore() override;
+
+ private:
+  void LetInDue();
+  void RunDueTicks();
+  void Handle(const SDL_Event& event);
+  void HandleWindowEvent(const SDL_WindowEvent& event);
+  void HandleKeyDown(const SDL_KeyboardEvent& event);
+  void Push(BiosKey key);
+
+  bool PresentPending() const;
+  void PresentIfDue();
+  Clock::time_point NextTickTime() const;
+  Clock::time_point NextWake(Clock::time_point limit) const;
+  void Sleep(Clock::time_point until);
+
+  void ReadRefreshRate();
+  void ToggleFullscreen();
+  void WriteScreenshot();
+
+  WindowOptions options_;
+  bool sdlUp_ = false;
+  SDL_Window* window_ = nullptr;
+  Presenter presenter_;
+  KeyTranslator keys_;
+  bool fullscreen_ = false;
+
+  Clock::time_point start_;
+  uint64_t ticksRun_ = 0;
+  bool letIn_ = false;  // a tick ran or a key came in during the current wait
+
+  Clock::duration framePeriod_ = nanoseconds(NsPerSecond / FallbackRefreshHz);
+  Clock::time_point lastPresent_ = {};
+  bool outputStale_ = true;  // the window must be drawn again (shown, exposed, resized)
+};
+
+bool SdlBackend::Open(std::string* error) {
+  // The services catch SIGINT and SIGTERM themselves and end the program at the next wait.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The software renderer on X shared memory presents fastest here; the environment's
+  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still win over these.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+
+  // Only drivers that show a window: without a display SDL would fall back to an invisible
+  // offscreen one. Wayland is tried only where a session may have one, since its library
+  // complains on stderr otherwise. SDL_VIDEODRIVER in the environment still chooses.
+  const bool x11 = std::getenv("DISPLAY") != nullptr;
+  const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+  std::string drivers = "x11";
+  if (wayland || std::getenv("XDG_RUNTIME_DIR") != nullptr) drivers += ",wayland";
+  drivers += ",KMSDRM";
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+
+  // Video only: a joystick subsystem would make the event wait poll every millisecond.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const std::string why =
+        x11 || wayland ? SDL_GetError() : "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    *error =
+        "no display to open a window on (" + why + "); --replay FILE --headless plays without one";
+    return false;
+  }
+  sdlUp_ = true;
+
+  fullscreen_ = options_.fullscreen;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             DefaultWindowWidth, DefaultWindowHeight, flags);
+  if (window_ == nullptr) {
+    *error = std::string("cannot open a window: ") + SDL_GetError();
+    Restore();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, ScreenWidth, ScreenHeight);
+  if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
+  std::string presentError;
+  if (!presenter_.Create(window_, options_.aspect, &presentError)) {
+    *error = "cannot draw in the window: " + presentError;
+    Restore();
+    return false;
+  }
+  ReadRefreshRate();
+  SDL_StartTextInput();
+  start_ = Clock::now();
+  return true;
+}
+
+void SdlBackend::Restore() {
+  if (!sdlUp_) return;
+  sdlUp_ = false;
+  SDL_StopTextInput();
+  presenter_.Destroy();
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  SDL_Quit();
+}
+
+// --- Waiting -------------------------------------------------------------------------------
+
+void SdlBackend::Poll() {
+  LetInDue();
+}
+
+void SdlBackend::WaitForEvent() {
+  letIn_ = false;
+  for (;;) {
+    PresentIfDue();  // what the game drew since the last wait, the last tick's step included
+    LetInDue();
+    if (letIn_ || BreakRequested()) return;
+    Sleep(NextWake(Clock::time_point::max()));
+  }
+}
+
+void SdlBackend::Delay(uint32_t ms) {
+  const Clock::time_point deadline = Clock::now() + milliseconds(ms);
+  for (;;) {
+    PresentIfDue();
+    LetInDue();
+    if (Clock::now() >= deadline || BreakRequested()) return;
+    Sleep(NextWake(deadline));
+  }
+}
+
+void SdlBackend::LetInDue() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Handle(event);
+  RunDueTicks();
+}
+
+void SdlBackend::RunDueTicks() {
+  const auto elapsed = std::chrono::duration_cast<nanoseconds>(Clock::now() - start_).count();
+  const uint64_t due = TicksDue(static_cast<uint64_t>(std::max<int64_t>(elapsed, 0)));
+  while (ticksRun_ < due) {
+    ++ticksRun_;
+    letIn_ = true;
+    RunTimerTick();
+  }
+}
+
+Clock::time_point SdlBackend::NextTickTime() const {
+  return start_ + nanoseconds(TickTimeNs(ticksRun_ + 1));
+}
+
+Clock::time_point SdlBackend::NextWake(Clock::time_point limit) const {
+  Clock::time_point wake = std::min(NextTickTime(), limit);
+  if (PresentPending()) wake = std::min(wake, lastPresent_ + framePeriod_);
+  return wake;
+}
+
+// One wait for an event, until `until` at the latest. The event the wait returns is handled
+// here: SDL 2.26 may miss it at the next poll if it were left in the queue.
+void SdlBackend::Sleep(Clock::time_point until) {
+  const Clock::time_point now = Clock::now();
+  if (until <= now) return;
+  const auto ms = std::chrono::ceil<milliseconds>(until - now).count();
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<int64_t>(ms, 1, INT_MAX)))) {
+    Handle(event);
+  }
+}
+
+// --- Presenting ----------------------------------------------------------------------------
+
+bool SdlBackend::PresentPending() const {
+  return video.FrameChanged || video.PaletteChanged || outputStale_;
+}
+
+// Shows a changed frame at once, but not twice within one refresh of the display.
+void SdlBackend::PresentIfDue() {
+  if (!PresentPending()) return;
+  const Clock::time_point now = Clock::now();
+  if (now < lastPresent_ + framePeriod_) return;
+  lastPresent_ = now;
+  const bool paletteChanged = video.PaletteChanged;
+  video.FrameChanged = video.PaletteChanged = false;
+  outputStale_ = false;
+  presenter_.Present(video.FrameBuffer, video.Palette, paletteChanged);
+}
+
+void SdlBackend::ReadRefreshRate() {
+  SDL_DisplayMode mode;
+  int hz = FallbackRefreshHz;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+    hz = mode.refresh_rate;
+  }
+  framePeriod_ = nanoseconds(NsPerSecond / static_cast<uint64_t>(hz));
+}
+
+// --- Events --------------------------------------------------------------------------------
+
+void SdlBackend::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      ExitProgram(0);
+    case SDL_WINDOWEVENT:
+      HandleWindowEvent(event.window);
+      break;
+    case SDL_KEYDOWN:
+      HandleKeyDown(event.key);
+      break;
+    case SDL_TEXTINPUT:
+      for (const BiosKey key : keys_.OnText(event.text.text)) Push(key);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      presenter_.TexturesLost();
+      outputStale_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      ExitProgram(0);
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      presenter_.OutputChanged();
+      ReadRefreshRate();
+      outputStale_ = true;
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      outputStale_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& event) {
+  const KeyPress press = keys_.OnKeyDown(event.keysym.sym, event.keysym.mod);
+  switch (press.action) {
+    case KeyAction::Bios:
+      Push(press.key);  // held keys repeat as the system repeats them
+      break;
+    case KeyAction::ToggleFullscreen:
+      if (!event.repeat) ToggleFullscreen();
+      break;
+    case KeyAction::Screenshot:
+      if (!event.repeat) WriteScreenshot();
+      break;
+    case KeyAction::Break:
+      RequestBreak();
+      break;
+    case KeyAction::Text:
+    case KeyAction::None:
+      break;
+  }
+}
+
+void SdlBackend::Push(BiosKey key) {
+  PushKey(key.ascii, key.scan);  // a full type-ahead buffer drops the key, as on the PC
+  letIn_ = true;
+}
+
+void SdlBackend::ToggleFullscreen() {
+  const bool wanted = !fullscreen_;
+  if (SDL_SetWindowFullscreen(window_, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  fullscreen_ = wanted;
+  SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+  presenter_.OutputChanged();
+  outputStale_ = true;
+}
+
+// jewelwell-YYYYMMDD-HHMMSS.png in the current directory; a second one within the same second
+// gets -2, -3, ... rather than replacing the first.
+void SdlBackend::WriteScreenshot() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local = {};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string stem = std::string("jewelwell-") + stamp;
+  std::string name = stem + ".png";
+  struct stat info;
+  for (int n = 2; n <= MaxScreenshotsPerSecond && stat(name.c_str(), &info) == 0; ++n) {
+    name = stem + "-" + std::to_string(n) + ".png";
+  }
+  std::string error;
+  if (!WritePngSnapshot(name, video.FrameBuffer, video.Palette, &error)) {
+    std::fprintf(stderr, "jewelwell: no screenshot: %s\n", error.c_str());
+  }
+}
+
+TimeOfDay SdlBackend::Now() {
+  timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local = {};
+  localtime_r(&now.tv_sec, &local);
+  constexpr long NsPerHundredth = 10'000'000;
+  return {static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+          static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(now.tv_nsec / NsPerHundredth)};
+}
+
+}  // namespace
+
+int RunWindowed(const WindowOptions& options) {
+  SdlBackend backend(options);
+  std::string error;
+  if (!backend.Open(&error)) {
+    std::fprintf(stderr, "jewelwell: %s\n", error.c_str());
+    return 1;
+  }
+  InstallBackend(&backend);
+  RunGame();
+  backend.Restore();
+  InstallBackend(nullptr);
+  return 0;
+}
+
+}  // namespace jw

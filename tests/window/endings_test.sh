@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The ways out of the window: closing it ends the program with exit code 0; Ctrl+Break, SIGINT
+# and SIGTERM end it with exit code 255. Each leaves the window gone and no temporary file.
+source "$(dirname "$0")/lib.sh"
+
+only_game_files_left() {
+  local extra
+  extra=$(ls -A "$WORK" | grep -v -E '^(Kel\.His|std(out|err)|.*\.(png|rgb))$' || true)
+  [ -z "$extra" ] || fail "$1: left behind: $extra"
+}
+
+window_gone() {
+  xdotool search --pid "$1" --name '^jewelwell$' >/dev/null 2>&1 && fail "$2: the window stays"
+  return 0
+}
+
+# Closing the window while a stick falls.
+start_game
+await_entry close 50 20 29
+pid=$GAME_PID
+"$CLOSE_WINDOW" "$WID"
+wait_exit 5
+code=$EXIT_CODE
+[ "$code" = 0 ] || fail "closing the window: exit code $code"
+window_gone "$pid" "close"
+only_game_files_left "close"
+echo "ok: closing the window exits 0"
+
+# Closing the window in the name dialog: the old table stays as it was.
+write_beatable_table
+before=$(md5sum <"$WORK/Kel.His")
+start_game
+keys Escape
+await_entry name-dialog 160 84 9
+xdotool type --delay 40 'Bo'
+"$CLOSE_WINDOW" "$WID"
+wait_exit 5
+code=$EXIT_CODE
+[ "$code" = 0 ] || fail "closing the window in the name dialog: exit code $code"
+[ "$(md5sum <"$WORK/Kel.His")" = "$before" ] || fail "closing in the name dialog changed Kel.His"
+only_game_files_left "close in the name dialog"
+echo "ok: closing the window in the name dialog exits 0 and keeps the table"
+
+rm -f "$WORK/Kel.His"  # no table: a game ended with 0 points goes straight to the prompt
+for way in SIGTERM SIGINT ctrl+Break; do
+  start_game
+  await_entry "$way" 50 20 29
+  pid=$GAME_PID
+  case $way in
+    SIG*) kill -s "${way#SIG}" "$GAME_PID" ;;
+    *) xdotool key "ctrl+Pause" ;;
+  esac
+  wait_exit 5
+  code=$EXIT_CODE
+  [ "$code" = 255 ] || fail "$way: exit code $code"
+  window_gone "$pid" "$way"
+  only_game_files_left "$way"
+  echo "ok: $way exits 255"
+done
+
+# SIGTERM in the pause and in the again prompt, where the game waits for a key.
+start_game
+await_entry pause-term 50 20 29
+keys p
+await_entry pause-term 150 92 36
+kill -TERM "$GAME_PID"
+wait_exit 5
+code=$EXIT_CODE
+[ "$code" = 255 ] || fail "SIGTERM in the pause: exit code $code"
+echo "ok: SIGTERM in the pause exits 255"
+
+start_game
+await_entry again-term 50 20 29
+keys Escape
+await_entry again-term 4 160 34
+kill -TERM "$GAME_PID"
+wait_exit 5
+code=$EXIT_CODE
+[ "$code" = 255 ] || fail "SIGTERM in the again prompt: exit code $code"
+only_game_files_left "SIGTERM in the again prompt"
+echo "passed"
