@@ -1,0 +1,77 @@
+#include "window_setup.h"
+
+#include <cstdio>
+
+namespace jw::bench {
+
+namespace {
+
+void SetGameHints() {
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+SDL_Window* CreateGameSizedWindow(const char* title) {
+  return SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, BenchWindowWidth,
+                          BenchWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+}
+
+}  // namespace
+
+BenchWindow::~BenchWindow() {
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool BenchWindow::Open(std::string* error) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SetGameHints();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *error = std::string("no display: ") + SDL_GetError();
+    return false;
+  }
+  videoUp_ = true;
+  window_ = CreateGameSizedWindow("jewelwell bench");
+  if (window_ == nullptr) {
+    *error = std::string("no window: ") + SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+std::string RendererName(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0) return "?";
+  return info.name;
+}
+
+int RunBareWindow() {
+  SetGameHints();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "jewelwell_bench: no display: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_Window* window = CreateGameSizedWindow("bare window");
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+  if (renderer == nullptr) {
+    std::fprintf(stderr, "jewelwell_bench: no window: %s\n", SDL_GetError());
+    SDL_Quit();
+    return 1;
+  }
+  auto show = [renderer] {
+    SDL_SetRenderDrawColor(renderer, 40, 80, 160, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+  };
+  show();
+  SDL_Event event;
+  while (SDL_WaitEvent(&event) && event.type != SDL_QUIT) {
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) show();
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
+
+}  // namespace jw::bench
