@@ -41,6 +41,18 @@ code=$EXIT_CODE
 only_game_files_left "close in the name dialog"
 echo "ok: closing the window in the name dialog exits 0 and keeps the table"
 
+# A fatal stop closes the window before its message: a table of 35 bytes ends in a short read.
+head -c 35 /dev/zero >"$WORK/Kel.His"
+start_game
+await_entry error-stop 50 20 29
+pid=$GAME_PID
+keys Escape
+wait_exit 5
+[ "$EXIT_CODE" = 100 ] || fail "short high-score file: exit code $EXIT_CODE"
+grep -q '^Runtime error 100 at .*\.$' "$WORK/stderr" || fail "no error message: $(cat "$WORK/stderr")"
+window_gone "$pid" "error stop"
+echo "ok: a fatal stop closes the window and exits 100"
+
 rm -f "$WORK/Kel.His"  # no table: a game ended with 0 points goes straight to the prompt
 for way in SIGTERM SIGINT ctrl+Break; do
   start_game
