@@ -36,11 +36,23 @@ has_colour $(column 1) || fail "J: the stick is not in column 1"
 has_colour $(column 4) && fail "J: the stick is still in column 4"
 echo "ok: J moves the stick left"
 
-keys l l l l l l
+# The arrows act as the letters of their scan codes: Right (77) has no command, Left (75)
+# rotates like K; neither moves the stick.
+keys Right Right Left
+shot arrows
+has_colour $(column 1) || fail "the arrows moved the stick out of column 1"
+has_colour $(column 2) && fail "Right arrow moved the stick"
+echo "ok: Right arrow does nothing"
+
+# A held key repeats as the system repeats it: L held goes all the way to the right wall.
+xdotool keydown l
+sleep 1.5
+xdotool keyup l
+sleep 0.3
 shot right
-has_colour $(column 7) || fail "L: the stick is not in column 7"
-has_colour $(column 1) && fail "L: the stick is still in column 1"
-echo "ok: L moves the stick right"
+has_colour $(column 7) || fail "L held: the stick is not in column 7"
+has_colour $(column 1) && fail "L held: the stick is still in column 1"
+echo "ok: L held moves the stick right to the wall"
 
 top=$(first_coloured_row $(column 7))
 keys space space space space
@@ -87,6 +99,28 @@ keys Return
 # The Top Ten (35 on 34) and the again prompt, cells (1, 19)-(40, 21).
 await_entry again-prompt 4 160 34
 expect_entry "again prompt frame" 0 160 35
+
+# A: another game.
+keys a
+await_entry second-game 67 48 0  # the preview is blank again
+# "+" from the keypad and from Shift+= each raise the level; the panel shows it at the next
+# step. The level's digit is in text cell (8, 2).
+level_digit() { convert "$SHOT" -crop "$(crop_of 56 8 63 15)" +repage -format '%#' info:; }
+level0=$(level_digit)
+keys KP_Add space
+shot level1
+level1=$(level_digit)
+[ "$level1" != "$level0" ] || fail "keypad +: the level did not change"
+keys plus space
+shot level2
+level2=$(level_digit)
+[ "$level2" != "$level1" ] && [ "$level2" != "$level0" ] || fail "Shift+=: the level did not change"
+echo "ok: + from the keypad and from Shift+= raise the level"
+
+keys Escape
+await_entry second-name-dialog 160 84 9
+keys Return
+await_entry second-again-prompt 4 160 34
 keys e
 wait_exit 10
 code=$EXIT_CODE
