@@ -119,10 +119,9 @@ void BM_PresentFrame(benchmark::State& state) {
   for (auto _ : state) presenter.Present(frame.pixels.data(), frame.palette, false);
   int width = 0, height = 0;
   SDL_GetWindowSize(window.get(), &width, &height);
-  state.SetLabel(std::string(presenter.RendererName()) + " " + std::to_string(width) + "x" +
-                 std::to_string(height));
-  state.counters["frames_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  state.SetLabel(std::string(presenter.RendererName()) + " on " + (driver ? driver : "?") + " " +
+                 std::to_string(width) + "x" + std::to_string(height));
 }
 BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

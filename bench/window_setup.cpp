@@ -6,7 +6,9 @@ namespace jw::bench {
 
 namespace {
 
+// Only a display that shows the window is measured: never SDL's invisible offscreen driver.
 void SetGameHints() {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
@@ -42,7 +44,8 @@ bool BenchWindow::Open(std::string* error) {
 std::string RendererName(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
   if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0) return "?";
-  return info.name;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return std::string(info.name) + " on " + (driver ? driver : "?");
 }
 
 int RunBareWindow() {

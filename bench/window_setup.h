@@ -27,6 +27,7 @@ class BenchWindow {
   SDL_Window* window_ = nullptr;
 };
 
+// "software on x11": the renderer and the video driver.
 std::string RendererName(SDL_Renderer* renderer);
 
 // A bare window for comparison with the game's start-up: opens, shows one frame in one colour,

@@ -1,10 +1,11 @@
 # Installs the Debian packages that building, playing and testing need, when they are missing.
-# Sourced by ./play and ./check.
+# Sourced by ./play, ./check and bench/run.
 
 jewelwell_packages=(
   cmake make g++ clang libclang-rt-14-dev clang-format pkg-config
   libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick evilwm
+  libx11-dev libxtst-dev
 )
 
 jewelwell_install_missing() {
