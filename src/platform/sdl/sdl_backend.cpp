@@ -104,8 +104,9 @@ bool SdlBackend::Open(std::string* error) {
 
   // Video only: a joystick subsystem would make the event wait poll every millisecond.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    const std::string why =
-        x11 || wayland ? SDL_GetError() : "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    std::string why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    if (x11) why = std::string("DISPLAY=") + std::getenv("DISPLAY") + " does not answer";
+    if (wayland) why = SDL_GetError();
     *error =
         "no display to open a window on (" + why + "); --replay FILE --headless plays without one";
     return false;
