@@ -33,6 +33,16 @@ bool IsReadOnly(const char* path) {
   return ::stat(path, &info) == 0 && (info.st_mode & 0222) == 0;
 }
 
+// An existing file the game may not read and rewrite: anything but a plain file (a folder, or a
+// pipe that would block the read for ever), one without any read or any write permission bit
+// (closed to everyone, as above), or one this user may not read and write. The open fails for it,
+// and the create refuses to replace it, as a create on DOS refuses a file it cannot open: the
+// table it could not read is never lost.
+bool IsClosed(const char* path, const struct stat& info) {
+  return !S_ISREG(info.st_mode) || (info.st_mode & 0444) == 0 || (info.st_mode & 0222) == 0 ||
+         ::access(path, R_OK | W_OK) != 0;
+}
+
 std::string DirectoryOf(const std::string& name) {
   const size_t slash = name.rfind('/');
   return slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
@@ -83,7 +93,8 @@ void RecordFile::OpenExisting(const char* name) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   name_ = name;
-  if (IsReadOnly(name)) {
+  struct stat info;
+  if (::stat(name, &info) == 0 && IsClosed(name, info)) {
     result_ = ErrorAccessDenied;
     return;
   }
@@ -103,8 +114,7 @@ void RecordFile::Create(const char* name, const char* place) {
   name_ = name;
   struct stat info;
   const bool exists = ::stat(name, &info) == 0;
-  if ((exists && (S_ISDIR(info.st_mode) || (info.st_mode & 0222) == 0)) ||
-      IsReadOnly(DirectoryOf(name_).c_str())) {
+  if ((exists && IsClosed(name, info)) || IsReadOnly(DirectoryOf(name_).c_str())) {
     ErrorStop(ErrorAccessDenied, place);
   }
   std::string temp = name_ + ".XXXXXX";
