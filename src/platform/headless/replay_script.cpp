@@ -123,9 +123,13 @@ std::optional<std::string> ParseStartFile(std::string_view text, StartFile* file
   return "file needs absent, bytes HEX or crc32 HEX SIZE";
 }
 
+// A name of the current folder, the same as a C string: no folder, no hidden file, and no
+// control character (a NUL would cut the name short when the file is made).
 bool PlainPngName(std::string_view name) {
+  const bool control = std::any_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<uint8_t>(c) < 32 || c == 127; });
   return name.size() > 4 && name.substr(name.size() - 4) == ".png" &&
-         name.find('/') == std::string_view::npos && name != ".png" && name[0] != '.';
+         name.find('/') == std::string_view::npos && name[0] != '.' && !control;
 }
 
 }  // namespace
@@ -157,7 +161,8 @@ std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScri
       if (!ParseNumber(Trim(argument), &ticks) || ticks > 100'000'000) {
         return error("wait needs a number of ticks (0 to 100000000)");
       }
-      cursor = TickTime(TicksBy(cursor) + ticks);
+      // wait 0 leaves the moment as it is; counting from the tick before would go back in time.
+      if (ticks > 0) cursor = TickTime(TicksBy(cursor) + ticks);
     } else if (word == "later") {
       uint64_t ns;
       if (!ParseMilliseconds(Trim(argument), &ns)) {
