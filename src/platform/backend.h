@@ -43,4 +43,9 @@ bool BreakRequested();
 // written at a time.
 void SetExitCleanup(void (*cleanup)());
 
+// For the fuzzers only: called first by ErrorStop with its number and place. A hook that throws
+// keeps the process alive for the next input; one that returns lets the stop go on. None is set
+// in the game.
+void SetErrorStopHook(void (*hook)(int number, const char* place));
+
 }  // namespace jw

@@ -62,6 +62,7 @@ Generator generator;
 Backend* backend = nullptr;
 volatile std::sig_atomic_t breakRequested = 0;
 void (*exitCleanup)() = nullptr;
+void (*errorStopHook)(int, const char*) = nullptr;
 
 bool KeyWaiting() {
   return keyboard.scanPending || keyboard.head != keyboard.tail;
@@ -154,6 +155,7 @@ std::unique_ptr<uint8_t[]> TakeBlock(size_t size, const char* place) {
 }
 
 void ErrorStop(int number, const char* place) {
+  if (errorStopHook) errorStopHook(number, place);
   static bool stopping = false;
   if (stopping) std::_Exit(number);  // a stop while stopping: get out at once
   stopping = true;
@@ -206,6 +208,10 @@ bool BreakRequested() {
 
 void SetExitCleanup(void (*cleanup)()) {
   exitCleanup = cleanup;
+}
+
+void SetErrorStopHook(void (*hook)(int number, const char* place)) {
+  errorStopHook = hook;
 }
 
 void ExitProgram(int code) {
