@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "game/game_loop.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/replay_folder.h"
+#include "platform/script_writer.h"
 #include "platform/services.h"
 
 #if __has_include("platform/sdl/sdl_backend.h")
@@ -21,7 +23,8 @@ namespace {
 constexpr int ExitUsage = 2;
 
 const char Usage[] =
-    "usage: jewelwell [--dir DIR] [--fullscreen] [--no-aspect]\n"
+    "usage: jewelwell [--dir DIR] [--fullscreen] [--no-aspect] [--record FILE]\n"
+    "       jewelwell --replay FILE [--dir DIR] [--fullscreen] [--no-aspect]\n"
     "       jewelwell --replay FILE --headless [--verify] [--dir DIR]\n"
     "       jewelwell --help | --version\n";
 
@@ -32,7 +35,9 @@ const char Help[] =
     "  --dir DIR       play in DIR (high scores and pictures live there); default: here\n"
     "  --fullscreen    start in fullscreen (Alt+Enter toggles it)\n"
     "  --no-aspect     show square pixels instead of the 4:3 shape of the screen\n"
-    "  --replay FILE   play back a replay script (see docs/replay.md)\n"
+    "  --record FILE   write a recording of the games to FILE\n"
+    "  --replay FILE   play back a recording or replay script (see docs/replay.md); in the\n"
+    "                  window Space pauses, F switches to 8x speed and back, Esc stops\n"
     "  --headless      with --replay: run without a window, on a virtual clock\n"
     "  --verify        with --replay --headless: compare each snapshot with the file on disk\n"
     "  --help          show this help\n"
@@ -45,6 +50,7 @@ struct Options {
   std::string replay;
   bool headless = false;
   bool verify = false;
+  std::string record;
   bool fullscreen = false;
   bool aspect = true;
 };
@@ -75,6 +81,8 @@ int ParseOptions(int argc, char** argv, Options* options) {
       if (!value(&options->dir)) return UsageError("--dir needs a folder");
     } else if (arg == "--replay") {
       if (!value(&options->replay)) return UsageError("--replay needs a file");
+    } else if (arg == "--record") {
+      if (!value(&options->record)) return UsageError("--record needs a file");
     } else if (arg == "--verify") {
       options->verify = true;
     } else if (arg == "--headless") {
@@ -89,12 +97,26 @@ int ParseOptions(int argc, char** argv, Options* options) {
   }
   if (options->headless && options->replay.empty())
     return UsageError("--headless needs --replay FILE");
+  if (!options->record.empty() && !options->replay.empty())
+    return UsageError("--record and --replay do not go together");
+  if (options->verify && !options->headless) {
+    return UsageError("--verify needs --replay FILE --headless");
+  }
   return -1;
 }
 
-int RunReplayHeadless(const Options& options) {
-  jw::ReplayScript script;
-  if (auto error = jw::LoadReplayScript(options.replay, &script)) {
+bool EnterDir(const Options& options) {
+  if (options.dir.empty() || chdir(options.dir.c_str()) == 0) return true;
+  std::fprintf(stderr, "jewelwell: cannot play in %s: %s\n", options.dir.c_str(),
+               std::strerror(errno));
+  return false;
+}
+
+// Loads the script, enters the folder to play in and says where snapshots go; -1 when all is
+// well, else the exit code.
+int PrepareReplay(const Options& options, jw::ReplayScript* script,
+                  jw::SnapshotOptions* snapshots) {
+  if (auto error = jw::LoadReplayScript(options.replay, script)) {
     if (error->line == 0) {
       std::fprintf(stderr, "jewelwell: %s: %s\n", options.replay.c_str(), error->message.c_str());
     } else {
@@ -103,28 +125,30 @@ int RunReplayHeadless(const Options& options) {
     }
     return ExitUsage;
   }
-  if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {
-    std::fprintf(stderr, "jewelwell: cannot play in %s: %s\n", options.dir.c_str(),
-                 std::strerror(errno));
-    return 1;
-  }
+  if (!EnterDir(options)) return 1;
   // A recording carries its folder's files: it replays in a private folder seeded from them,
   // so the player's own table is never touched; the snapshots still come here.
-  jw::SnapshotOptions snapshots;
-  snapshots.verify = options.verify;
-  if (!script.files.empty()) {
+  snapshots->verify = options.verify;
+  if (!script->files.empty()) {
     char here[4096];
     if (!getcwd(here, sizeof here)) {
       std::fprintf(stderr, "jewelwell: cannot find the current folder\n");
       return 1;
     }
-    snapshots.folder = here;
+    snapshots->folder = here;
     std::string error;
-    if (!jw::EnterReplayFolder(script, &error)) {
+    if (!jw::EnterReplayFolder(*script, &error)) {
       std::fprintf(stderr, "jewelwell: %s\n", error.c_str());
       return 1;
     }
   }
+  return -1;
+}
+
+int RunReplayHeadless(const Options& options) {
+  jw::ReplayScript script;
+  jw::SnapshotOptions snapshots;
+  if (const int code = PrepareReplay(options, &script, &snapshots); code >= 0) return code;
   static jw::HeadlessBackend backend(script, snapshots);
   jw::InstallBackend(&backend);
   jw::RunGame();
@@ -132,17 +156,40 @@ int RunReplayHeadless(const Options& options) {
 }
 
 int RunWindow(const Options& options) {
-  if (!options.dir.empty() && chdir(options.dir.c_str()) != 0) {
-    std::fprintf(stderr, "jewelwell: cannot play in %s: %s\n", options.dir.c_str(),
-                 std::strerror(errno));
-    return 1;
-  }
 #ifdef JEWELWELL_HAS_WINDOW
   jw::WindowOptions window;
   window.fullscreen = options.fullscreen;
   window.aspect = options.aspect;
+  jw::ReplayScript script;
+  if (!options.replay.empty()) {
+    jw::SnapshotOptions snapshots;
+    if (const int code = PrepareReplay(options, &script, &snapshots); code >= 0) return code;
+    window.playback = &script;
+    // The snapshots a replay writes: the same pictures as headless, under the same names.
+    static jw::HeadlessBackend writer(jw::ReplayScript{}, snapshots);
+    window.onSnap = writer.onSnap;
+    return jw::RunWindowed(window);
+  }
+  if (!EnterDir(options)) return 1;
+  std::FILE* record = nullptr;
+  if (!options.record.empty()) {
+    // The recording is the player's own file, named on the command line.
+    record = std::fopen(options.record.c_str(), "w");
+    if (!record) {
+      std::fprintf(stderr, "jewelwell: cannot write %s: %s\n", options.record.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+  }
+  static std::optional<jw::ScriptWriter> recorder;
+  if (record) {
+    recorder.emplace(record);
+    recorder->Line("# jewelwell recording; replay with: jewelwell --replay FILE [--headless]");
+    window.recorder = &*recorder;
+  }
   return jw::RunWindowed(window);
 #else
+  (void)options;
   std::fprintf(stderr, "jewelwell: this build has no window; use --replay FILE --headless\n");
   return 1;
 #endif
@@ -153,9 +200,6 @@ int RunWindow(const Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (const int code = ParseOptions(argc, argv, &options); code >= 0) return code;
-  if (!options.replay.empty()) {
-    if (options.headless) return RunReplayHeadless(options);
-    return UsageError("--replay without --headless is not available yet");
-  }
+  if (!options.replay.empty() && options.headless) return RunReplayHeadless(options);
   return RunWindow(options);
 }

@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "platform/sdl/tick_clock.h"
+#include "platform/timeline.h"
 
 namespace jw {
 namespace {
@@ -53,21 +53,23 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{200, 150, true, {0, 0, 200, 150}, 1, 1, false},
         LayoutCase{0, 0, true, {0, 0, 0, 0}, 1, 1, true}));
 
+constexpr uint64_t NsPerSecond = 1'000'000'000;
+
 TEST(TickClockTest, TicksFallEvery65536Over1193182Seconds) {
-  EXPECT_EQ(TicksDue(0), 0u);
-  EXPECT_EQ(TickTimeNs(1), 54925402u);  // 65536 / 1193182 s, rounded up to a nanosecond
-  EXPECT_EQ(TicksDue(54925401), 0u);
-  EXPECT_EQ(TicksDue(54925402), 1u);
-  EXPECT_EQ(TicksDue(NsPerSecond), 18u);
+  EXPECT_EQ(TicksBy(0), 0u);
+  EXPECT_EQ(TickTime(1), 54925401u);  // 65536 / 1193182 s, in whole nanoseconds
+  EXPECT_EQ(TicksBy(54925400), 0u);
+  EXPECT_EQ(TicksBy(54925401), 1u);
+  EXPECT_EQ(TicksBy(NsPerSecond), 18u);
 }
 
 TEST(TickClockTest, NothingAccumulatesOverAWeek) {
   constexpr uint64_t Week = 7ull * 24 * 3600 * NsPerSecond;
-  const uint64_t ticks = TicksDue(Week);
-  EXPECT_EQ(ticks, 7ull * 24 * 3600 * TimerClockHz / TimerDivisor);
+  const uint64_t ticks = TicksBy(Week);
+  EXPECT_EQ(ticks, 7ull * 24 * 3600 * 1193182 / 65536);
   for (uint64_t k : {uint64_t{1}, uint64_t{1000}, ticks - 1, ticks}) {
-    EXPECT_EQ(TicksDue(TickTimeNs(k)), k) << k;
-    EXPECT_EQ(TicksDue(TickTimeNs(k) - 1), k - 1) << k;
+    EXPECT_EQ(TicksBy(TickTime(k)), k) << k;
+    EXPECT_EQ(TicksBy(TickTime(k) - 1), k - 1) << k;
   }
 }
 

@@ -78,4 +78,44 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
   return true;
 }
 
+std::vector<StartFile> DescribeFolder() {
+  constexpr size_t MaxTableBytes = 65536;
+  std::vector<StartFile> files;
+  for (const char* name : FolderFiles) {
+    StartFile file;
+    file.name = name;
+    std::vector<uint8_t> bytes;
+    const bool table = file.name == "Kel.His";
+    if (ReadWhole(name, &bytes) && (!table || bytes.size() <= MaxTableBytes)) {
+      file.present = true;
+      file.size = bytes.size();
+      if (table) {
+        file.hasBytes = true;
+        file.bytes = std::move(bytes);
+      } else {
+        file.crc = Crc32(bytes.data(), bytes.size());
+      }
+    }
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+std::string StartFileLine(const StartFile& file) {
+  std::string line = "file " + file.name;
+  if (!file.present) return line + " absent";
+  if (file.hasBytes) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    line += " bytes ";
+    for (const uint8_t byte : file.bytes) {
+      line += Hex[byte >> 4];
+      line += Hex[byte & 15];
+    }
+    return line;
+  }
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x", file.crc);
+  return line + " crc32 " + crc + " " + std::to_string(file.size);
+}
+
 }  // namespace jw

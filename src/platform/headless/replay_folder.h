@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/headless/replay_script.h"
 
@@ -13,5 +14,11 @@ namespace jw {
 // Pictures here that differ from the recording's are left out, with one warning on stderr.
 // Returns false with a reason when the folder cannot be made.
 bool EnterReplayFolder(const ReplayScript& script, std::string* error);
+
+// The current folder's files as a recording carries them: the table's bytes, the pictures' sizes
+// and checksums; anything that is not a readable plain file counts as absent.
+std::vector<StartFile> DescribeFolder();
+// The script line for one of them: "file Kel.His bytes ...", "file back1.pic absent", ...
+std::string StartFileLine(const StartFile& file);
 
 }  // namespace jw

@@ -16,10 +16,11 @@
 
 #include "game/game_loop.h"
 #include "platform/backend.h"
+#include "platform/headless/replay_folder.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_present.h"
-#include "platform/sdl/tick_clock.h"
 #include "platform/snapshot/png_snapshot.h"
+#include "platform/timeline.h"
 #include "screen/frame_buffer.h"
 
 namespace jw {
@@ -34,38 +35,51 @@ constexpr char WindowTitle[] = "jewelwell";
 constexpr int DefaultWindowWidth = 960, DefaultWindowHeight = 720;  // 3x, in the 4:3 shape
 constexpr int FallbackRefreshHz = 60;  // for displays that do not say (Xvfb says 0)
 constexpr int MaxScreenshotsPerSecond = 99;
+constexpr uint64_t FastPlayback = 8;
+constexpr uint64_t NsPerSecond = 1'000'000'000;
 
-class SdlBackend final : public Backend {
+// The window's clock is the game's logical clock (platform/timeline.h): a key is stamped with
+// the moment it came in, and the clock moves on to each tick and key only once real time has
+// come that far. The game therefore sees exactly the sequence that a replay of the recording
+// shows it headless. In playback the events come from a script instead, on a playback clock
+// that the player can pause and speed up; the keyboard then steers only the playback.
+class SdlBackend final : public Timeline {
  public:
-  explicit SdlBackend(const WindowOptions& options) : options_(options) {}
+  SdlBackend(const WindowOptions& options, TimeOfDay clock, uint64_t endTime)
+      : Timeline(clock, endTime), options_(options) {}
   ~SdlBackend() override { Restore(); }
 
   // Opens the window; on failure says why in error.
   bool Open(std::string* error);
-
-  void Poll() override;
-  void WaitForEvent() override;
-  void Delay(uint32_t ms) override;
-  TimeOfDay Now() override;
   void Restore() override;
 
+ protected:
+  bool Reached(uint64_t t) override { return PlayNs() >= t; }
+  void AwaitRealTime(uint64_t t) override;
+  void PumpInput() override;
+
  private:
-  void LetInDue();
-  void RunDueTicks();
+  bool Playback() const { return options_.playback != nullptr; }
+  uint64_t RealNs() const;
+  // The clock the events follow: real time in play; in playback real time scaled by the speed,
+  // standing still while paused.
+  uint64_t PlayNs() const;
+  void SetPlayback(bool paused, uint64_t speed);
+
   void Handle(const SDL_Event& event);
   void HandleWindowEvent(const SDL_WindowEvent& event);
   void HandleKeyDown(const SDL_KeyboardEvent& event);
+  void HandlePlaybackKey(const SDL_KeyboardEvent& event);
   void Push(BiosKey key);
 
   bool PresentPending() const;
   void PresentIfDue();
-  Clock::time_point NextTickTime() const;
   Clock::time_point NextWake(Clock::time_point limit) const;
   void Sleep(Clock::time_point until);
 
   void ReadRefreshRate();
   void ToggleFullscreen();
-  void WriteScreenshot();
+  std::string ScreenshotName() const;
 
   WindowOptions options_;
   bool sdlUp_ = false;
@@ -75,12 +89,14 @@ class SdlBackend final : public Backend {
   bool fullscreen_ = false;
 
   Clock::time_point start_;
-  uint64_t ticksRun_ = 0;
-  bool letIn_ = false;  // a tick ran or a key came in during the current wait
+  // Playback: PlayNs is playBase_ + (real - realBase_) * speed_ while not paused.
+  uint64_t playBase_ = 0, realBase_ = 0, speed_ = 1;
+  bool paused_ = false;
 
   Clock::duration framePeriod_ = nanoseconds(NsPerSecond / FallbackRefreshHz);
   Clock::time_point lastPresent_ = {};
   bool outputStale_ = true;  // the window must be drawn again (shown, exposed, resized)
+  bool ended_ = false;
 };
 
 bool SdlBackend::Open(std::string* error) {
@@ -132,12 +148,14 @@ bool SdlBackend::Open(std::string* error) {
     return false;
   }
   ReadRefreshRate();
-  SDL_StartTextInput();
+  if (!Playback()) SDL_StartTextInput();
   start_ = Clock::now();
   return true;
 }
 
 void SdlBackend::Restore() {
+  if (options_.recorder && !ended_) options_.recorder->End(NowNs());
+  ended_ = true;
   if (!sdlUp_) return;
   sdlUp_ = false;
   SDL_StopTextInput();
@@ -149,52 +167,45 @@ void SdlBackend::Restore() {
 
 // --- Waiting -------------------------------------------------------------------------------
 
-void SdlBackend::Poll() {
-  LetInDue();
+uint64_t SdlBackend::RealNs() const {
+  const auto elapsed = std::chrono::duration_cast<nanoseconds>(Clock::now() - start_).count();
+  return static_cast<uint64_t>(std::max<int64_t>(elapsed, 0));
 }
 
-void SdlBackend::WaitForEvent() {
-  letIn_ = false;
-  for (;;) {
-    PresentIfDue();  // what the game drew since the last wait, the last tick's step included
-    LetInDue();
-    if (letIn_ || BreakRequested()) return;
-    Sleep(NextWake(Clock::time_point::max()));
-  }
+uint64_t SdlBackend::PlayNs() const {
+  if (!Playback()) return RealNs();
+  if (paused_) return playBase_;
+  return playBase_ + (RealNs() - realBase_) * speed_;
 }
 
-void SdlBackend::Delay(uint32_t ms) {
-  const Clock::time_point deadline = Clock::now() + milliseconds(ms);
-  for (;;) {
-    PresentIfDue();
-    LetInDue();
-    if (Clock::now() >= deadline || BreakRequested()) return;
-    Sleep(NextWake(deadline));
-  }
+void SdlBackend::SetPlayback(bool paused, uint64_t speed) {
+  playBase_ = PlayNs();
+  realBase_ = RealNs();
+  paused_ = paused;
+  speed_ = speed;
 }
 
-void SdlBackend::LetInDue() {
+void SdlBackend::PumpInput() {
+  PresentIfDue();
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
-  RunDueTicks();
 }
 
-void SdlBackend::RunDueTicks() {
-  const auto elapsed = std::chrono::duration_cast<nanoseconds>(Clock::now() - start_).count();
-  const uint64_t due = TicksDue(static_cast<uint64_t>(std::max<int64_t>(elapsed, 0)));
-  while (ticksRun_ < due) {
-    ++ticksRun_;
-    letIn_ = true;
-    RunTimerTick();
+// Shows what the game drew since the last wait, then sleeps until t comes on the clock the
+// events follow, or until input or a frame is due.
+void SdlBackend::AwaitRealTime(uint64_t t) {
+  PresentIfDue();
+  Clock::time_point until = Clock::time_point::max();
+  if (!Playback()) {
+    until = start_ + nanoseconds(t);
+  } else if (!paused_) {
+    until = start_ + nanoseconds(realBase_ + (t - std::min(t, playBase_)) / speed_);
   }
-}
-
-Clock::time_point SdlBackend::NextTickTime() const {
-  return start_ + nanoseconds(TickTimeNs(ticksRun_ + 1));
+  Sleep(NextWake(until));
 }
 
 Clock::time_point SdlBackend::NextWake(Clock::time_point limit) const {
-  Clock::time_point wake = std::min(NextTickTime(), limit);
+  Clock::time_point wake = limit;
   if (PresentPending()) wake = std::min(wake, lastPresent_ + framePeriod_);
   return wake;
 }
@@ -286,6 +297,7 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& event) {
+  if (Playback()) return HandlePlaybackKey(event);
   const KeyPress press = keys_.OnKeyDown(event.keysym.sym, event.keysym.mod);
   switch (press.action) {
     case KeyAction::Bios:
@@ -295,7 +307,8 @@ void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& event) {
       if (!event.repeat) ToggleFullscreen();
       break;
     case KeyAction::Screenshot:
-      if (!event.repeat) WriteScreenshot();
+      // A snapshot on the game's clock, so that a recording's replay writes the same picture.
+      if (!event.repeat) Append({TimelineItem::Snap, RealNs(), 0, 0, ScreenshotName()});
       break;
     case KeyAction::Break:
       RequestBreak();
@@ -306,9 +319,32 @@ void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& event) {
   }
 }
 
+// The key comes in when the game's clock reaches the moment it was pressed.
 void SdlBackend::Push(BiosKey key) {
-  PushKey(key.ascii, key.scan);  // a full type-ahead buffer drops the key, as on the PC
-  letIn_ = true;
+  if (!Playback()) Append({TimelineItem::Key, RealNs(), key.ascii, key.scan});
+}
+
+// In playback the keyboard steers the playback only: Space pauses and resumes, F switches
+// between real speed and eight times that, Esc stops.
+void SdlBackend::HandlePlaybackKey(const SDL_KeyboardEvent& event) {
+  const KeyPress press = keys_.OnKeyDown(event.keysym.sym, event.keysym.mod);
+  if (press.action == KeyAction::ToggleFullscreen) {
+    if (!event.repeat) ToggleFullscreen();
+    return;
+  }
+  if (event.repeat) return;
+  switch (event.keysym.sym) {
+    case SDLK_SPACE:
+      SetPlayback(!paused_, speed_);
+      break;
+    case SDLK_f:
+      SetPlayback(paused_, speed_ == 1 ? FastPlayback : 1);
+      break;
+    case SDLK_ESCAPE:
+      ExitProgram(0);
+    default:
+      break;
+  }
 }
 
 void SdlBackend::ToggleFullscreen() {
@@ -322,7 +358,7 @@ void SdlBackend::ToggleFullscreen() {
 
 // jewelwell-YYYYMMDD-HHMMSS.png in the current directory; a second one within the same second
 // gets -2, -3, ... rather than replacing the first.
-void SdlBackend::WriteScreenshot() {
+std::string SdlBackend::ScreenshotName() const {
   const std::time_t now = std::time(nullptr);
   std::tm local = {};
   localtime_r(&now, &local);
@@ -334,13 +370,18 @@ void SdlBackend::WriteScreenshot() {
   for (int n = 2; n <= MaxScreenshotsPerSecond && stat(name.c_str(), &info) == 0; ++n) {
     name = stem + "-" + std::to_string(n) + ".png";
   }
+  return name;
+}
+
+void WriteScreenshot(const TimelineItem& item) {
   std::string error;
-  if (!WritePngSnapshot(name, video.FrameBuffer, video.Palette, &error)) {
+  if (!WritePngSnapshot(item.file, video.FrameBuffer, video.Palette, &error)) {
     std::fprintf(stderr, "jewelwell: no screenshot: %s\n", error.c_str());
   }
 }
 
-TimeOfDay SdlBackend::Now() {
+// The time of day now, with its hundredths.
+TimeOfDay LocalTimeOfDay() {
   timespec now = {};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm local = {};
@@ -353,11 +394,26 @@ TimeOfDay SdlBackend::Now() {
 }  // namespace
 
 int RunWindowed(const WindowOptions& options) {
-  SdlBackend backend(options);
+  const ReplayScript* script = options.playback;
+  SdlBackend backend(options, script ? script->clock : LocalTimeOfDay(),
+                     script ? script->endTime : NoEnd);
+  if (script) {
+    for (const TimelineItem& item : script->items) backend.Append(item);
+    backend.onSnap = options.onSnap;
+  } else {
+    backend.onSnap = WriteScreenshot;
+  }
   std::string error;
   if (!backend.Open(&error)) {
     std::fprintf(stderr, "jewelwell: %s\n", error.c_str());
     return 1;
+  }
+  if (options.recorder) {
+    options.recorder->Clock(backend.StartClock());
+    for (const StartFile& file : DescribeFolder()) options.recorder->Line(StartFileLine(file));
+    backend.onDeliver = [recorder = options.recorder](const TimelineItem& item) {
+      recorder->Item(item);
+    };
   }
   InstallBackend(&backend);
   RunGame();
