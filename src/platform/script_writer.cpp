@@ -1,5 +1,6 @@
 #include "platform/script_writer.h"
 
+#include <algorithm>
 #include <cinttypes>
 
 namespace jw {
@@ -34,13 +35,15 @@ void ScriptWriter::Clock(TimeOfDay c) {
   Line(text);
 }
 
-// Whole ticks as wait, the rest as later, with the nanoseconds written exactly.
+// Whole ticks as wait, the rest as later, with the nanoseconds written exactly. A wait longer
+// than one line may give is written as several.
 void ScriptWriter::MoveTo(uint64_t time) {
   if (time <= cursor_) return;
-  const uint64_t ticks = TicksBy(time) - TicksBy(cursor_);
-  if (ticks > 0) {
-    cursor_ = TickTime(TicksBy(cursor_) + ticks);
-    Line("wait " + std::to_string(ticks));
+  for (uint64_t ticks = TicksBy(time) - TicksBy(cursor_); ticks > 0;) {
+    const uint64_t step = std::min(ticks, MaxWaitTicks);
+    cursor_ = TickTime(TicksBy(cursor_) + step);
+    Line("wait " + std::to_string(step));
+    ticks -= step;
   }
   if (time > cursor_) {
     const uint64_t ns = time - cursor_;

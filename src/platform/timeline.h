@@ -33,6 +33,8 @@ namespace jw {
 
 inline constexpr uint64_t NsPerMs = 1'000'000;
 inline constexpr uint64_t NoEnd = std::numeric_limits<uint64_t>::max();
+// The most ticks one wait line of a script may give (about 63 days).
+inline constexpr uint64_t MaxWaitTicks = 100'000'000;
 
 // The time of tick k in nanoseconds, and the number of ticks that have fallen by time t.
 uint64_t TickTime(uint64_t k);

@@ -1,9 +1,12 @@
 // Inputs the fuzzers found mishandled, kept as regression tests.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/headless/replay_script.h"
+#include "platform/script_writer.h"
 #include "platform/timeline.h"
 
 namespace jw {
@@ -37,6 +40,31 @@ TEST(ReplayScriptInputsTest, WaitZeroLeavesTheMomentAsItIs) {
 
   ASSERT_FALSE(ParseReplayScript("later 12.5\nwait 1\nkey j\n", &script).has_value());
   EXPECT_EQ(script.items[0].time, TickTime(1));
+}
+
+// A recording merged the ticks between two keys into one wait line, which the parser refuses
+// past MaxWaitTicks: a pause of more than 63 days made a recording that would not replay.
+TEST(ScriptWriterInputsTest, PauseLongerThanOneWaitLineReplays) {
+  const uint64_t time = TickTime(2 * MaxWaitTicks + 5) + 1000;
+  char* text = nullptr;
+  size_t length = 0;
+  std::FILE* out = open_memstream(&text, &length);
+  ASSERT_NE(out, nullptr);
+  {
+    ScriptWriter writer(out);
+    writer.Item({TimelineItem::Key, time, 'j', 0x24, {}, 0});
+    writer.End(time);
+  }
+  std::fclose(out);
+  const std::string written(text, length);
+  std::free(text);
+
+  ReplayScript script;
+  const auto error = ParseReplayScript(written, &script);
+  ASSERT_FALSE(error.has_value()) << written << error->message;
+  ASSERT_EQ(script.items.size(), 1u);
+  EXPECT_EQ(script.items[0].time, time);
+  EXPECT_EQ(script.endTime, time);
 }
 
 }  // namespace

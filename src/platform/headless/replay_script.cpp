@@ -158,7 +158,7 @@ std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScri
       }
     } else if (word == "wait") {
       uint64_t ticks;
-      if (!ParseNumber(Trim(argument), &ticks) || ticks > 100'000'000) {
+      if (!ParseNumber(Trim(argument), &ticks) || ticks > MaxWaitTicks) {
         return error("wait needs a number of ticks (0 to 100000000)");
       }
       // wait 0 leaves the moment as it is; counting from the tick before would go back in time.
