@@ -114,9 +114,15 @@ void BM_PresentFrame(benchmark::State& state) {
   if (!window.Open(&error)) return state.SkipWithError(error.c_str());
   Presenter presenter;
   if (!presenter.Create(window.get(), true, &error)) return state.SkipWithError(error.c_str());
+  // Two frames that differ in every pixel, shown in turn: each present is a whole new frame,
+  // even for a presenter that shows only what changed.
   const GameFrame& frame = FrameFromPlay();
-  presenter.Present(frame.pixels.data(), frame.palette, true);
-  for (auto _ : state) presenter.Present(frame.pixels.data(), frame.palette, false);
+  std::vector<uint8_t> other(frame.pixels);
+  for (uint8_t& pixel : other) pixel ^= 1;
+  const uint8_t* frames[] = {frame.pixels.data(), other.data()};
+  presenter.Present(frames[1], frame.palette, true);
+  size_t n = 0;
+  for (auto _ : state) presenter.Present(frames[n++ % 2], frame.palette, false);
   int width = 0, height = 0;
   SDL_GetWindowSize(window.get(), &width, &height);
   const char* driver = SDL_GetCurrentVideoDriver();

@@ -56,7 +56,7 @@ constexpr Ns ChangeTimeout = 2 * NsPerSecond;
 constexpr Ns IdleSpan = 10 * NsPerSecond;
 constexpr Ns SettleTime = 1 * NsPerSecond;
 constexpr Ns KeyLostAfter = 1 * NsPerSecond;
-constexpr int KeyGapMs = 50;  // between presses: over two refreshes, and off the tick's phase
+constexpr int KeyGapMs = 50;  // 50..74 ms between presses: over two refreshes, off the tick's phase
 
 Ns Now() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -400,21 +400,24 @@ struct Latencies {
   double pollUs = 0;  // the probe's own resolution: one pixel read
 };
 
-// Presses P `keys` times, each held until the watched pixel changes, at spaced moments off the
-// tick's phase; for each, the time from sending the press to the change on screen. last: the
+// Presses P `keys` times at spaced moments off the tick's phase, each after the one before has
+// shown or been lost (a key typed while the game resolves a landing is dropped, as on the PC);
+// for each, the time from sending the press to the change on screen. last: the
 // pixel's value before the first press; left as it ends.
 Latencies MeasureLatency(X& x, Window w, FramePoint at, int keys, long* last) {
   Latencies result;
   KeySender p(x.display(), XK_p);
   std::mt19937 random(1);
-  Ns pollTime = 0, next = Now();
+  Ns pollTime = 0;
   long polls = 0;
   for (int n = 0; n < keys; ++n) {
-    next += (KeyGapMs + static_cast<Ns>(random() % (KeyGapMs / 2))) * NsPerMs;
-    SleepNs(next - Now());
+    // The gap runs from the last key's outcome, so that a lost key never makes the next ones
+    // come close together.
+    SleepNs((KeyGapMs + static_cast<Ns>(random() % (KeyGapMs / 2))) * NsPerMs);
     const long before = *last;
     const Ns pressed = Now();
     p.Down();
+    p.Up();  // at once, as xdotool does: a key held on would repeat after 660 ms
     for (;;) {
       const Ns t0 = Now();
       const long value = x.Pixel(w, at);
@@ -431,7 +434,6 @@ Latencies MeasureLatency(X& x, Window w, FramePoint at, int keys, long* last) {
         break;
       }
     }
-    p.Up();
   }
   if (polls) result.pollUs = static_cast<double>(pollTime) / static_cast<double>(polls) / 1000;
   return result;
