@@ -1,6 +1,7 @@
 #include "window_setup.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace jw::bench {
 
@@ -22,17 +23,22 @@ SDL_Window* CreateGameSizedWindow(const char* title) {
 
 BenchWindow::~BenchWindow() {
   if (window_) SDL_DestroyWindow(window_);
-  if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// Video comes up once for the whole run and stays: a display connection opened and closed for
+// every run of a benchmark now and then fails to open on a busy Xvfb.
 bool BenchWindow::Open(std::string* error) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SetGameHints();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *error = std::string("no display: ") + SDL_GetError();
+  static const std::string videoError = [] {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SetGameHints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("no display: ") + SDL_GetError();
+    std::atexit([] { SDL_QuitSubSystem(SDL_INIT_VIDEO); });
+    return std::string();
+  }();
+  if (!videoError.empty()) {
+    *error = videoError;
     return false;
   }
-  videoUp_ = true;
   window_ = CreateGameSizedWindow("jewelwell bench");
   if (window_ == nullptr) {
     *error = std::string("no window: ") + SDL_GetError();

@@ -23,7 +23,6 @@ class BenchWindow {
   SDL_Window* get() const { return window_; }
 
  private:
-  bool videoUp_ = false;
   SDL_Window* window_ = nullptr;
 };
 
