@@ -396,21 +396,24 @@ void MeasureIdle(const char* name, pid_t game, pid_t xvfb) {
 
 struct Latencies {
   std::vector<double> ms;
-  int lost = 0;
+  int sent = 0, lost = 0;
   double pollUs = 0;  // the probe's own resolution: one pixel read
 };
 
-// Presses P `keys` times at spaced moments off the tick's phase, each after the one before has
-// shown or been lost (a key typed while the game resolves a landing is dropped, as on the PC);
-// for each, the time from sending the press to the change on screen. last: the
-// pixel's value before the first press; left as it ends.
+// Presses P until `keys` presses have shown, at spaced moments off the tick's phase, each after the
+// one before has shown or been lost (a key typed while the game resolves a landing is dropped, as
+// on the PC); for each, the time from sending the press to the change on screen. last: the pixel's
+// value before the first press; left as it ends.
 Latencies MeasureLatency(X& x, Window w, FramePoint at, int keys, long* last) {
   Latencies result;
   KeySender p(x.display(), XK_p);
   std::mt19937 random(1);
   Ns pollTime = 0;
   long polls = 0;
-  for (int n = 0; n < keys; ++n) {
+  // Keys lost in a landing do not count: presses go on until `keys` have shown, within bounds.
+  const int maxSent = keys + keys / 4;
+  for (result.sent = 0; static_cast<int>(result.ms.size()) < keys && result.sent < maxSent;
+       ++result.sent) {
     // The gap runs from the last key's outcome, so that a lost key never makes the next ones
     // come close together.
     SleepNs((KeyGapMs + static_cast<Ns>(random() % (KeyGapMs / 2))) * NsPerMs);
@@ -462,7 +465,7 @@ int Session(const Options& o) {
 
   long last = *paused;
   const Latencies latency = MeasureLatency(x, w, box, o.keys, &last);
-  Print("keys_sent", o.keys);
+  Print("keys_sent", latency.sent);
   Print("keys_measured", static_cast<double>(latency.ms.size()));
   Print("keys_lost", latency.lost);
   Print("latency_median_ms", Median(latency.ms));
