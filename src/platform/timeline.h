@@ -41,12 +41,12 @@ uint64_t TickTime(uint64_t k);
 uint64_t TicksBy(uint64_t t);
 
 struct TimelineItem {
-  enum Kind { Key, Snap } kind;
-  uint64_t time;      // nanoseconds of logical time
+  enum Kind { Key, Snap } kind = Key;
+  uint64_t time = 0;  // nanoseconds of logical time
   uint8_t ascii = 0;  // Key
   uint8_t scan = 0;
-  std::string file;  // Snap: a plain file name in the current directory
-  int line = 0;      // where a script gave it
+  std::string file = {};  // Snap: a plain file name in the current directory
+  int line = 0;           // where a script gave it
 };
 
 class Timeline : public Backend {

@@ -50,7 +50,9 @@ TEST(ScriptWriterTest, KeysComeBackAtTheirExactMoments) {
     EXPECT_EQ(script.items[n].kind, items[n].kind) << n;
     EXPECT_EQ(script.items[n].time, items[n].time) << n;
     EXPECT_EQ(script.items[n].ascii, items[n].ascii) << n;
-    if (items[n].ascii == 0) EXPECT_EQ(script.items[n].scan, items[n].scan) << n;
+    if (items[n].ascii == 0) {
+      EXPECT_EQ(script.items[n].scan, items[n].scan) << n;
+    }
     EXPECT_EQ(script.items[n].file, items[n].file) << n;
   }
   EXPECT_EQ(script.endTime, TickTime(60000) + 5);
@@ -69,7 +71,9 @@ TEST(ScriptWriterTest, EveryKeyHasAToken) {
   ASSERT_EQ(script.items.size(), items.size());
   for (size_t n = 0; n < items.size(); ++n) {
     EXPECT_EQ(script.items[n].ascii, items[n].ascii) << n;
-    if (items[n].ascii == 0) EXPECT_EQ(script.items[n].scan, items[n].scan) << n;
+    if (items[n].ascii == 0) {
+      EXPECT_EQ(script.items[n].scan, items[n].scan) << n;
+    }
   }
 }
 

@@ -95,6 +95,7 @@ class SdlBackend final : public Timeline {
 
   Clock::duration framePeriod_ = nanoseconds(NsPerSecond / FallbackRefreshHz);
   Clock::time_point lastPresent_ = {};
+  bool keySincePresent_ = false;
   bool outputStale_ = true;  // the window must be drawn again (shown, exposed, resized)
   bool ended_ = false;
 };
@@ -228,11 +229,13 @@ bool SdlBackend::PresentPending() const {
   return video.FrameChanged || video.PaletteChanged || outputStale_;
 }
 
-// Shows a changed frame at once, but not twice within one refresh of the display.
+// Shows a changed frame at once, but not twice within one refresh of the display, unless a key
+// came in since: the answer to a key is never held back.
 void SdlBackend::PresentIfDue() {
   if (!PresentPending()) return;
   const Clock::time_point now = Clock::now();
-  if (now < lastPresent_ + framePeriod_) return;
+  if (now < lastPresent_ + framePeriod_ && !keySincePresent_) return;
+  keySincePresent_ = false;
   lastPresent_ = now;
   const bool paletteChanged = video.PaletteChanged;
   video.FrameChanged = video.PaletteChanged = false;
@@ -322,6 +325,7 @@ void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& event) {
 // The key comes in when the game's clock reaches the moment it was pressed.
 void SdlBackend::Push(BiosKey key) {
   if (!Playback()) Append({TimelineItem::Key, RealNs(), key.ascii, key.scan});
+  keySincePresent_ = true;
 }
 
 // In playback the keyboard steers the playback only: Space pauses and resumes, F switches

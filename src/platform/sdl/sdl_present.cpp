@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_present.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/snapshot/png_snapshot.h"
 #include "screen/frame_buffer.h"
@@ -9,18 +10,16 @@ namespace jw {
 
 namespace {
 
-// The shape of the picture, width to height: a VGA monitor shows 320x200 on a 4:3 tube.
+// The shape of the picture, width to height: a VGA monitor shows 320x200 on a
+// 4:3 tube.
 constexpr int MonitorShapeWidth = 4, MonitorShapeHeight = 3;
 constexpr int SquareShapeWidth = ScreenWidth, SquareShapeHeight = ScreenHeight;
 
-constexpr Uint32 FallbackPixelFormat = SDL_PIXELFORMAT_ARGB8888;
-
-// The window's own 32-bit format, so that nothing is converted on the way out; else ARGB.
-Uint32 TextureFormatFor(SDL_Window* window) {
-  const Uint32 format = SDL_GetWindowPixelFormat(window);
-  const bool usable = format != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_FOURCC(format) &&
-                      !SDL_ISPIXELFORMAT_INDEXED(format) && SDL_BYTESPERPIXEL(format) == 4;
-  return usable ? format : FallbackPixelFormat;
+// a and b mixed, b weighted w/256, channel by channel (two at a time).
+inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t rb = ((a & 0xff00ff) * (256 - w) + (b & 0xff00ff) * w) >> 8;
+  const uint32_t g = ((a & 0xff00ff00) >> 8) * (256 - w) + ((b & 0xff00ff00) >> 8) * w;
+  return (rb & 0xff00ff) | (g & 0xff00ff00);
 }
 
 }  // namespace
@@ -31,7 +30,8 @@ PictureLayout LayOutPicture(int outputWidth, int outputHeight, bool aspect) {
   PictureLayout layout = {{0, 0, 0, 0}, 1, 1, true};
   if (outputWidth <= 0 || outputHeight <= 0) return layout;
 
-  // Fill the side that binds; the other gets the picture's shape, rounded to a whole pixel.
+  // Fill the side that binds; the other gets the picture's shape, rounded to a
+  // whole pixel.
   int width = outputWidth, height = outputHeight;
   if (static_cast<int64_t>(outputWidth) * shapeH >= static_cast<int64_t>(outputHeight) * shapeW) {
     width = static_cast<int>((static_cast<int64_t>(outputHeight) * shapeW + shapeH / 2) / shapeH);
@@ -50,66 +50,55 @@ PictureLayout LayOutPicture(int outputWidth, int outputHeight, bool aspect) {
 
 bool Presenter::Create(SDL_Window* window, bool aspect, std::string* error) {
   aspect_ = aspect;
-  renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, 0);
-  if (renderer_ == nullptr) {
-    *error = SDL_GetError();
+  window_ = window;
+  surface_ = SDL_GetWindowSurface(window);
+  if (surface_ == nullptr || surface_->format->BytesPerPixel != 4) {
+    *error = surface_ ? "the window's pixels are not 32-bit" : SDL_GetError();
     return false;
   }
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer_, &info) == 0) rendererName_ = info.name;
-
-  const Uint32 pixelFormat = TextureFormatFor(window);
-  format_ = SDL_AllocFormat(pixelFormat);
-  frame_ = SDL_CreateTexture(renderer_, pixelFormat, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
-                             ScreenHeight);
-  if (format_ == nullptr || frame_ == nullptr) {
-    *error = SDL_GetError();
-    Destroy();
-    return false;
-  }
-  SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+  rendererName_ = "window surface";
+  format_ = SDL_AllocFormat(surface_->format->format);
   layoutValid_ = coloursValid_ = false;
   return true;
 }
 
 void Presenter::Destroy() {
-  if (enlarged_) SDL_DestroyTexture(enlarged_);
-  if (frame_) SDL_DestroyTexture(frame_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (format_) SDL_FreeFormat(format_);
-  enlarged_ = frame_ = nullptr;
-  renderer_ = nullptr;
   format_ = nullptr;
+  surface_ = nullptr;
+  window_ = nullptr;
 }
 
 void Presenter::TexturesLost() {
-  // The frame texture is filled anew at every present; only the target must be made again.
-  if (enlarged_) SDL_DestroyTexture(enlarged_);
-  enlarged_ = nullptr;
   layoutValid_ = false;
 }
 
+// The taps of a whole-number enlargement by prescale, then a smooth scale to
+// outSize, sampled at each output pixel's centre.
+std::vector<Presenter::Tap> Presenter::TapsFor(int frameSize, int prescale, int outSize) {
+  std::vector<Tap> taps(outSize);
+  const int64_t enlarged = int64_t{frameSize} * prescale;
+  for (int o = 0; o < outSize; ++o) {
+    const int64_t pos = std::max<int64_t>(((2 * o + 1) * enlarged * 256 / outSize - 256) / 2, 0);
+    const int64_t e0 = std::min<int64_t>(pos >> 8, enlarged - 1);
+    const int64_t e1 = std::min<int64_t>(e0 + 1, enlarged - 1);
+    Tap t{static_cast<uint16_t>(e0 / prescale), static_cast<uint16_t>(e1 / prescale),
+          static_cast<uint16_t>(pos & 255)};
+    if (t.a == t.b) t.w = 0;
+    taps[o] = t;
+  }
+  return taps;
+}
+
 bool Presenter::LayOut() {
-  int width = 0, height = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return false;
-  layout_ = LayOutPicture(width, height, aspect_);
-  const int enlargedW = ScreenWidth * layout_.prescaleX;
-  const int enlargedH = ScreenHeight * layout_.prescaleY;
-  int haveW = 0, haveH = 0;
-  if (enlarged_) SDL_QueryTexture(enlarged_, nullptr, nullptr, &haveW, &haveH);
-  if (enlarged_ && (layout_.nearest || haveW != enlargedW || haveH != enlargedH)) {
-    SDL_DestroyTexture(enlarged_);
-    enlarged_ = nullptr;
-  }
-  if (!layout_.nearest && enlarged_ == nullptr) {
-    // Without render targets the frame goes straight to its place, smoothly scaled.
-    enlarged_ = SDL_CreateTexture(renderer_, format_->format, SDL_TEXTUREACCESS_TARGET, enlargedW,
-                                  enlargedH);
-    if (enlarged_) SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
-  }
-  SDL_SetTextureScaleMode(
-      frame_, enlarged_ || layout_.nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  surface_ = SDL_GetWindowSurface(window_);  // a new one after every change of size
+  if (surface_ == nullptr) return false;
+  layout_ = LayOutPicture(surface_->w, surface_->h, aspect_);
+  columns_ = TapsFor(ScreenWidth, layout_.prescaleX, layout_.picture.w);
+  rows_ = TapsFor(ScreenHeight, layout_.prescaleY, layout_.picture.h);
+  spread_.assign(static_cast<size_t>(ScreenHeight) * layout_.picture.w, 0);
+  SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+  shown_.clear();
   layoutValid_ = true;
   return true;
 }
@@ -122,33 +111,71 @@ void Presenter::RebuildColours(const uint8_t (*palette)[3]) {
   coloursValid_ = true;
 }
 
-void Presenter::Convert(const uint8_t* frame) {
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(frame_, nullptr, &pixels, &pitch) != 0) return;
-  for (int y = 0; y < ScreenHeight; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+SDL_Rect Presenter::Scale(const uint8_t* frame, int left, int right, int top, int bottom) {
+  const int width = layout_.picture.w;
+  // The output columns and rows that take any of the changed pixels.
+  int x0 = 0, x1 = width - 1, y0 = 0, y1 = layout_.picture.h - 1;
+  while (x0 < width && columns_[x0].b < left) ++x0;
+  while (x1 >= 0 && columns_[x1].a > right) --x1;
+  while (y0 < layout_.picture.h && rows_[y0].b < top) ++y0;
+  while (y1 >= 0 && rows_[y1].a > bottom) --y1;
+  if (x0 > x1 || y0 > y1) return {0, 0, 0, 0};
+  for (int y = top; y <= bottom; ++y) {
     const uint8_t* source = frame + y * ScreenWidth;
-    for (int x = 0; x < ScreenWidth; ++x) row[x] = colours_[source[x]];
+    uint32_t* out = spread_.data() + static_cast<size_t>(y) * width;
+    for (int x = x0; x <= x1; ++x) {
+      const Tap t = columns_[x];
+      const uint32_t a = colours_[source[t.a]];
+      out[x] = t.w ? Mix(a, colours_[source[t.b]], t.w) : a;
+    }
   }
-  SDL_UnlockTexture(frame_);
+  auto* pixels = static_cast<uint8_t*>(surface_->pixels);
+  for (int y = y0; y <= y1; ++y) {
+    const Tap t = rows_[y];
+    auto* out = reinterpret_cast<uint32_t*>(pixels + (layout_.picture.y + y) * surface_->pitch) +
+                layout_.picture.x;
+    const uint32_t* a = spread_.data() + static_cast<size_t>(t.a) * width;
+    if (t.w == 0) {
+      std::copy(a + x0, a + x1 + 1, out + x0);
+      continue;
+    }
+    const uint32_t* b = spread_.data() + static_cast<size_t>(t.b) * width;
+    for (int x = x0; x <= x1; ++x) out[x] = Mix(a[x], b[x], t.w);
+  }
+  return {layout_.picture.x + x0, layout_.picture.y + y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
 void Presenter::Present(const uint8_t* frame, const uint8_t (*palette)[3], bool paletteChanged) {
-  if (renderer_ == nullptr) return;
+  if (window_ == nullptr) return;
+  const bool whole = !layoutValid_ || paletteChanged || !coloursValid_ || shown_.empty();
   if (!layoutValid_ && !LayOut()) return;
   if (paletteChanged || !coloursValid_) RebuildColours(palette);
-  Convert(frame);
-
-  if (enlarged_) {
-    SDL_SetRenderTarget(renderer_, enlarged_);
-    SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
+  if (whole) {
+    shown_.assign(frame, frame + ScreenBytes);
+    Scale(frame, 0, ScreenWidth - 1, 0, ScreenHeight - 1);
+    SDL_UpdateWindowSurface(window_);
+    return;
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, enlarged_ ? enlarged_ : frame_, nullptr, &layout_.picture);
-  SDL_RenderPresent(renderer_);
+  // Only what changed since the last present: the box around the changed
+  // pixels.
+  int left = ScreenWidth, right = -1, top = ScreenHeight, bottom = -1;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    const uint8_t* now = frame + y * ScreenWidth;
+    uint8_t* was = shown_.data() + y * ScreenWidth;
+    if (std::memcmp(now, was, ScreenWidth) == 0) continue;
+    int l = 0, r = ScreenWidth - 1;
+    while (now[l] == was[l]) ++l;
+    while (now[r] == was[r]) --r;
+    left = std::min(left, l), right = std::max(right, r);
+    top = std::min(top, y), bottom = y;
+    std::memcpy(was, now, ScreenWidth);
+  }
+  if (bottom < 0) {
+    SDL_UpdateWindowSurface(window_);  // nothing new: the window itself asked to be drawn
+    return;
+  }
+  SDL_Rect changed = Scale(frame, left, right, top, bottom);
+  SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
 }
 
 }  // namespace jw
