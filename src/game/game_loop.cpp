@@ -137,7 +137,7 @@ void PlayGames() {
 void NewGame() {
   scoring.ClearedCount = 0;
   game.TopTenShown = game.PromptShown = stick.InStep = game.QuitRequested = game.Paused = false;
-  DrawBox(1, 1, 12, 11, 30, 29);
+  DrawBox(StatusLeft, StatusTop, StatusRight, StatusBottom, PanelText, PanelBack);
   DrawControls();
   stick.NextDirty = true;
   game.ShowNext = false;

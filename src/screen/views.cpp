@@ -21,7 +21,6 @@ constexpr int WellLeft = 101;
 constexpr int WellTop = 0;
 
 // Colours (palette entries): the side panels, the preview box, the pause box.
-constexpr uint8_t PanelText = 30, PanelBack = 29;
 constexpr uint8_t PreviewFrame = 30, PreviewBack = 0;
 constexpr uint8_t PauseText = 37, PauseBack = 36;
 
