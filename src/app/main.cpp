@@ -11,12 +11,8 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/replay_folder.h"
 #include "platform/script_writer.h"
-#include "platform/services.h"
-
-#if __has_include("platform/sdl/sdl_backend.h")
 #include "platform/sdl/sdl_backend.h"
-#define JEWELWELL_HAS_WINDOW 1
-#endif
+#include "platform/services.h"
 
 namespace {
 
@@ -156,7 +152,6 @@ int RunReplayHeadless(const Options& options) {
 }
 
 int RunWindow(const Options& options) {
-#ifdef JEWELWELL_HAS_WINDOW
   jw::WindowOptions window;
   window.fullscreen = options.fullscreen;
   window.aspect = options.aspect;
@@ -188,11 +183,6 @@ int RunWindow(const Options& options) {
     window.recorder = &*recorder;
   }
   return jw::RunWindowed(window);
-#else
-  (void)options;
-  std::fprintf(stderr, "jewelwell: this build has no window; use --replay FILE --headless\n");
-  return 1;
-#endif
 }
 
 }  // namespace
