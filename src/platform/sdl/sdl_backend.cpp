@@ -36,6 +36,8 @@ constexpr int DefaultWindowWidth = 960, DefaultWindowHeight = 720;  // 3x, in th
 constexpr int FallbackRefreshHz = 60;  // for displays that do not say (Xvfb says 0)
 constexpr int MaxScreenshotsPerSecond = 99;
 constexpr uint64_t FastPlayback = 8;
+constexpr int VideoAttempts = 5;
+constexpr Uint32 VideoRetryMs = 200;
 constexpr uint64_t NsPerSecond = 1'000'000'000;
 
 // The window's clock is the game's logical clock (platform/timeline.h): a key is stamped with
@@ -119,10 +121,20 @@ bool SdlBackend::Open(std::string* error) {
   drivers += ",KMSDRM";
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 
-  // Video only: a joystick subsystem would make the event wait poll every millisecond.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // Video only: a joystick subsystem would make the event wait poll every millisecond. A display
+  // that is there may refuse a connection for a moment (a busy or resetting X server): try again
+  // for about a second before giving up.
+  bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  for (int attempt = 1; !up && (x11 || wayland) && attempt < VideoAttempts; ++attempt) {
+    SDL_Delay(VideoRetryMs);
+    up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  if (!up) {
     std::string why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
-    if (x11) why = std::string("DISPLAY=") + std::getenv("DISPLAY") + " does not answer";
+    if (x11) {
+      why =
+          std::string("DISPLAY=") + std::getenv("DISPLAY") + " does not answer: " + SDL_GetError();
+    }
     if (wayland) why = SDL_GetError();
     *error =
         "no display to open a window on (" + why + "); --replay FILE --headless plays without one";
