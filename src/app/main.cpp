@@ -161,8 +161,7 @@ int RunWindow(const Options& options) {
     if (const int code = PrepareReplay(options, &script, &snapshots); code >= 0) return code;
     window.playback = &script;
     // The snapshots a replay writes: the same pictures as headless, under the same names.
-    static jw::HeadlessBackend writer(jw::ReplayScript{}, snapshots);
-    window.onSnap = writer.onSnap;
+    window.onSnap = jw::SnapshotHandler(snapshots);
     return jw::RunWindowed(window);
   }
   if (!EnterDir(options)) return 1;

@@ -24,9 +24,8 @@ constexpr int ExitSnapshotFailed = 1;
 
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(const ReplayScript& script, SnapshotOptions snapshots)
-    : Timeline(script.clock, script.endTime) {
-  onSnap = [snapshots = std::move(snapshots)](const TimelineItem& item) {
+std::function<void(const TimelineItem&)> SnapshotHandler(SnapshotOptions snapshots) {
+  return [snapshots = std::move(snapshots)](const TimelineItem& item) {
     const std::string path =
         snapshots.folder.empty() ? item.file : snapshots.folder + "/" + item.file;
     if (snapshots.verify) {
@@ -35,6 +34,11 @@ HeadlessBackend::HeadlessBackend(const ReplayScript& script, SnapshotOptions sna
       WriteSnapOrStop(path, item);
     }
   };
+}
+
+HeadlessBackend::HeadlessBackend(const ReplayScript& script, SnapshotOptions snapshots)
+    : Timeline(script.clock, script.endTime) {
+  onSnap = SnapshotHandler(std::move(snapshots));
   for (const ScriptItem& item : script.items) Append(item);
 }
 

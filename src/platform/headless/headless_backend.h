@@ -3,6 +3,7 @@
 // gives the same run, byte for byte. docs/replay.md gives the script format and the timing.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/headless/replay_script.h"
@@ -14,6 +15,9 @@ struct SnapshotOptions {
   std::string folder;   // where snapshots go; empty: the current folder
   bool verify = false;  // compare with the snapshots already there instead of writing them
 };
+
+// What a script's snap line does under these options: write the frame, or compare it.
+std::function<void(const TimelineItem&)> SnapshotHandler(SnapshotOptions snapshots);
 
 class HeadlessBackend : public Timeline {
  public:
