@@ -164,10 +164,10 @@ int RunWindow(const Options& options) {
     window.onSnap = jw::SnapshotHandler(snapshots);
     return jw::RunWindowed(window);
   }
-  if (!EnterDir(options)) return 1;
   std::FILE* record = nullptr;
   if (!options.record.empty()) {
-    // The recording is the player's own file, named on the command line.
+    // The recording is the player's own file, named on the command line: opened before the
+    // game enters its folder, so a relative name means what it meant in the shell.
     record = std::fopen(options.record.c_str(), "w");
     if (!record) {
       std::fprintf(stderr, "jewelwell: cannot write %s: %s\n", options.record.c_str(),
@@ -175,6 +175,7 @@ int RunWindow(const Options& options) {
       return 1;
     }
   }
+  if (!EnterDir(options)) return 1;
   static std::optional<jw::ScriptWriter> recorder;
   if (record) {
     recorder.emplace(record);
