@@ -38,7 +38,8 @@ constexpr unsigned HangSeconds = 20;
 std::vector<uint8_t> TableBytes() {
   std::vector<uint8_t> bytes;
   for (int k = 0; k < TableSize; ++k) {
-    const ScoreRecord r = MakeScoreRecord("P" + std::to_string(k), k < 6 ? 600 - 100 * k : 0);
+    const ScoreRecord r =
+        MakeScoreRecord(std::string("P").append(std::to_string(k)), k < 6 ? 600 - 100 * k : 0);
     const auto* p = reinterpret_cast<const uint8_t*>(&r);
     bytes.insert(bytes.end(), p, p + sizeof r);
   }

@@ -45,7 +45,7 @@ std::vector<uint8_t> OldTable() {
 std::vector<uint8_t> TableAfter(int games) {
   std::vector<uint8_t> bytes;
   for (int g = 1; g <= games; ++g) {
-    const ScoreRecord r = MakeScoreRecord("G" + std::to_string(g), 0);
+    const ScoreRecord r = MakeScoreRecord(std::string("G").append(std::to_string(g)), 0);
     const auto* p = reinterpret_cast<const uint8_t*>(&r);
     bytes.insert(bytes.end(), p, p + sizeof r);
   }
@@ -191,7 +191,7 @@ TEST_F(HardeningSignalsTest, SignalAtRandomMomentsOfARealSessionLeavesAWholeTabl
         << "run " << n;
   }
   std::string seen;
-  for (int g = 0; g <= Games; ++g) seen += " " + std::to_string(gamesSeen[g]);
+  for (int g = 0; g <= Games; ++g) seen.append(" ").append(std::to_string(gamesSeen[g]));
   std::printf(
       "start-up %ld us, session %ld us; %d of %d runs ended by the signal; tables after "
       "0..10 games:%s\n",

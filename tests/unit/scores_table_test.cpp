@@ -58,7 +58,8 @@ std::vector<Entry> Padded(std::vector<Entry> entries) {
 // Entries X1 .. Xn with points first, first - step, ...
 std::vector<Entry> Descending(int n, int32_t first, int32_t step) {
   std::vector<Entry> entries;
-  for (int k = 0; k < n; ++k) entries.push_back({"X" + std::to_string(k + 1), first - k * step});
+  for (int k = 0; k < n; ++k)
+    entries.push_back({std::string("X").append(std::to_string(k + 1)), first - k * step});
   return entries;
 }
 
