@@ -33,7 +33,6 @@ void RunTimerTick();                        // one tick: runs the installed time
 bool PushKey(uint8_t ascii, uint8_t scan);  // false when the type-ahead buffer is full
 void ClearKeyboard();                       // empties the buffer and any pending scan code
 void RequestBreak();  // Ctrl+Break, SIGINT, SIGTERM: exit 255 at the next wait
-bool BreakRequested();
 
 // Restores the machine (backend, timer hook, half-written files) and exits with code.
 [[noreturn]] void ExitProgram(int code);

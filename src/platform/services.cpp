@@ -202,10 +202,6 @@ void ClearKeyboard() {
 void RequestBreak() {
   breakRequested = 1;
 }
-bool BreakRequested() {
-  return breakRequested != 0;
-}
-
 void SetExitCleanup(void (*cleanup)()) {
   exitCleanup = cleanup;
 }
