@@ -9,9 +9,9 @@
 
 #include "game/board.h"
 #include "game/matches.h"
+#include "game/views.h"
 #include "screen/frame_buffer.h"
 #include "screen/palette.h"
-#include "screen/views.h"
 
 namespace jw::bench {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "frame_convert.h"
+#include "platform/replay/png_snapshot.h"
 #include "platform/sdl/sdl_present.h"
-#include "platform/snapshot/png_snapshot.h"
 #include "screen/frame_buffer.h"
 #include "scripted_play.h"
 #include "window_setup.h"

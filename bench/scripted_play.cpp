@@ -39,7 +39,7 @@ class ClockAlone final : public Timeline {
 void ResetServices() {
   InstallBackend(nullptr);
   SetTimerHook(nullptr);
-  SetExitCleanup(nullptr);
+  RunExitSteps();
   ClearKeyboard();
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/headless/replay_script.h"
+#include "platform/replay/replay_script.h"
 
 namespace jw::bench {
 

@@ -4,7 +4,7 @@
 jewelwell_packages=(
   cmake make g++ clang libclang-rt-14-dev clang-format pkg-config
   libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick evilwm
+  xvfb xdotool x11-utils imagemagick evilwm xfonts-base
   libx11-dev libxtst-dev
 )
 

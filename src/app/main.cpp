@@ -1,195 +1,154 @@
 // jewelwell: the command line. Without options the game plays in a window with its files in
 // the current directory; --replay FILE --headless plays a replay script without a display.
+//
+// Every backend is wired here the same way: the script's events (if any) go on its timeline,
+// its snap lines are written or compared, a recording sees every event, and each thing set up
+// adds its exit step as it is made, so every way out undoes exactly what is there.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/options.h"
 #include "game/game_loop.h"
+#include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/headless/replay_folder.h"
-#include "platform/script_writer.h"
+#include "platform/replay/replay_folder.h"
+#include "platform/replay/replay_script.h"
+#include "platform/replay/script_writer.h"
+#include "platform/replay/snapshots.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/services.h"
 
+namespace jw::app {
+
 namespace {
-
-constexpr int ExitUsage = 2;
-
-const char Usage[] =
-    "usage: jewelwell [--dir DIR] [--fullscreen] [--no-aspect] [--record FILE]\n"
-    "       jewelwell --replay FILE [--dir DIR] [--fullscreen] [--no-aspect]\n"
-    "       jewelwell --replay FILE --headless [--verify] [--dir DIR]\n"
-    "       jewelwell --help | --version\n";
-
-const char Help[] =
-    "jewelwell: a falling-jewel puzzle game.\n"
-    "\n"
-    "Options:\n"
-    "  --dir DIR       play in DIR (high scores and pictures live there); default: here\n"
-    "  --fullscreen    start in fullscreen (Alt+Enter toggles it)\n"
-    "  --no-aspect     show square pixels instead of the 4:3 shape of the screen\n"
-    "  --record FILE   write a recording of the games to FILE\n"
-    "  --replay FILE   play back a recording or replay script (see docs/replay.md); in the\n"
-    "                  window Space pauses, F switches to 8x speed and back, Esc stops\n"
-    "  --headless      with --replay: run without a window, on a virtual clock\n"
-    "  --verify        with --replay --headless: compare each snapshot with the file on disk\n"
-    "  --help          show this help\n"
-    "  --version       show the version\n"
-    "\n"
-    "Keys: J left, L right, K rotate, space down, N preview, + faster, P pause, Esc quit.\n";
-
-struct Options {
-  std::string dir;
-  std::string replay;
-  bool headless = false;
-  bool verify = false;
-  std::string record;
-  bool fullscreen = false;
-  bool aspect = true;
-};
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "jewelwell: %s\n%s", message.c_str(), Usage);
-  return ExitUsage;
-}
-
-// Returns -1 when the options are good, else the exit code.
-int ParseOptions(int argc, char** argv, Options* options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string* into) {
-      if (i + 1 >= argc) return false;
-      *into = argv[++i];
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(Usage, stdout);
-      std::fputs("\n", stdout);
-      std::fputs(Help, stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("jewelwell %s\n", JEWELWELL_VERSION);
-      return 0;
-    } else if (arg == "--dir") {
-      if (!value(&options->dir)) return UsageError("--dir needs a folder");
-    } else if (arg == "--replay") {
-      if (!value(&options->replay)) return UsageError("--replay needs a file");
-    } else if (arg == "--record") {
-      if (!value(&options->record)) return UsageError("--record needs a file");
-    } else if (arg == "--verify") {
-      options->verify = true;
-    } else if (arg == "--headless") {
-      options->headless = true;
-    } else if (arg == "--fullscreen") {
-      options->fullscreen = true;
-    } else if (arg == "--no-aspect") {
-      options->aspect = false;
-    } else {
-      return UsageError("unknown option '" + arg + "'");
-    }
-  }
-  if (options->headless && options->replay.empty())
-    return UsageError("--headless needs --replay FILE");
-  if (!options->record.empty() && !options->replay.empty())
-    return UsageError("--record and --replay do not go together");
-  if (options->verify && !options->headless) {
-    return UsageError("--verify needs --replay FILE --headless");
-  }
-  return -1;
-}
 
 bool EnterDir(const Options& options) {
   if (options.dir.empty() || chdir(options.dir.c_str()) == 0) return true;
-  std::fprintf(stderr, "jewelwell: cannot play in %s: %s\n", options.dir.c_str(),
-               std::strerror(errno));
+  Complain("cannot play in " + options.dir, std::strerror(errno));
   return false;
 }
 
-// Loads the script, enters the folder to play in and says where snapshots go; -1 when all is
-// well, else the exit code.
-int PrepareReplay(const Options& options, jw::ReplayScript* script,
-                  jw::SnapshotOptions* snapshots) {
-  if (auto error = jw::LoadReplayScript(options.replay, script)) {
-    if (error->line == 0) {
-      std::fprintf(stderr, "jewelwell: %s: %s\n", options.replay.c_str(), error->message.c_str());
-    } else {
-      std::fprintf(stderr, "jewelwell: %s:%d: %s\n", options.replay.c_str(), error->line,
-                   error->message.c_str());
-    }
+// Loads the script, enters the folder to play in and says where snapshots go; nullopt when all
+// is well, else the exit code.
+std::optional<int> PrepareReplay(const Options& options, ReplayScript* script,
+                                 SnapshotOptions* snapshots) {
+  if (auto error = LoadReplayScript(options.replay, script)) {
+    const std::string where =
+        error->line == 0 ? options.replay : options.replay + ":" + std::to_string(error->line);
+    Complain(where, error->message);
     return ExitUsage;
   }
-  if (!EnterDir(options)) return 1;
+  if (!EnterDir(options)) return ExitFailed;
   // A recording carries its folder's files: it replays in a private folder seeded from them,
   // so the player's own table is never touched; the snapshots still come here.
   snapshots->verify = options.verify;
   if (!script->files.empty()) {
     char here[4096];
     if (!getcwd(here, sizeof here)) {
-      std::fprintf(stderr, "jewelwell: cannot find the current folder\n");
-      return 1;
+      Complain("cannot find the current folder", std::strerror(errno));
+      return ExitFailed;
     }
     snapshots->folder = here;
+    AddExitStep(RemoveReplayFolder);
     std::string error;
-    if (!jw::EnterReplayFolder(*script, &error)) {
-      std::fprintf(stderr, "jewelwell: %s\n", error.c_str());
-      return 1;
+    if (!EnterReplayFolder(*script, &error)) {
+      Complain("cannot replay", error);
+      return ExitFailed;
     }
   }
-  return -1;
+  return std::nullopt;
 }
 
-int RunReplayHeadless(const Options& options) {
-  jw::ReplayScript script;
-  jw::SnapshotOptions snapshots;
-  if (const int code = PrepareReplay(options, &script, &snapshots); code >= 0) return code;
-  static jw::HeadlessBackend backend(script, snapshots);
-  jw::InstallBackend(&backend);
-  jw::RunGame();
-  jw::ExitProgram(0);
-}
+// What every backend gets: the events to play, what a snap line does, and the recording.
+struct Wiring {
+  const ReplayScript* script = nullptr;
+  std::function<void(const TimelineItem&)> onSnap;
+  ScriptWriter* recorder = nullptr;
+};
 
-int RunWindow(const Options& options) {
-  jw::WindowOptions window;
-  window.fullscreen = options.fullscreen;
-  window.aspect = options.aspect;
-  jw::ReplayScript script;
-  if (!options.replay.empty()) {
-    jw::SnapshotOptions snapshots;
-    if (const int code = PrepareReplay(options, &script, &snapshots); code >= 0) return code;
-    window.playback = &script;
-    // The snapshots a replay writes: the same pictures as headless, under the same names.
-    window.onSnap = jw::SnapshotHandler(snapshots);
-    return jw::RunWindowed(window);
+[[noreturn]] void Play(std::unique_ptr<Timeline> owned, const Wiring& wiring) {
+  static std::unique_ptr<Timeline> backend;
+  backend = std::move(owned);
+  AddExitStep([] { backend->Restore(); });
+  if (wiring.script) {
+    for (const TimelineItem& item : wiring.script->items) backend->Append(item);
   }
+  backend->onSnap = wiring.onSnap;
+  if (ScriptWriter* recorder = wiring.recorder) {
+    recorder->Clock(backend->StartClock());
+    for (const StartFile& file : DescribeFolder()) recorder->Line(StartFileLine(file));
+    backend->onDeliver = [recorder](const TimelineItem& item) { recorder->Item(item); };
+    AddExitStep([recorder] { recorder->End(backend->NowNs()); });
+  }
+  InstallBackend(backend.get());
+  backend->Run(RunGame);
+  ExitProgram(0);
+}
+
+int RunReplay(const Options& options) {
+  static ReplayScript script;
+  SnapshotOptions snapshots;
+  if (const auto code = PrepareReplay(options, &script, &snapshots)) return *code;
+  std::unique_ptr<Timeline> backend;
+  if (options.headless) {
+    backend = std::make_unique<HeadlessBackend>(script.clock, script.endTime);
+  } else {
+    WindowOptions window{options.fullscreen, options.aspect, /*playback=*/true};
+    std::string error;
+    backend = OpenWindow(window, script.clock, script.endTime, &error);
+    if (!backend) {
+      Complain("cannot open a window", error);
+      return ExitFailed;
+    }
+  }
+  Play(std::move(backend), {&script, SnapshotHandler(snapshots), nullptr});
+}
+
+int RunLive(const Options& options) {
   std::FILE* record = nullptr;
   if (!options.record.empty()) {
     // The recording is the player's own file, named on the command line: opened before the
     // game enters its folder, so a relative name means what it meant in the shell.
     record = std::fopen(options.record.c_str(), "w");
     if (!record) {
-      std::fprintf(stderr, "jewelwell: cannot write %s: %s\n", options.record.c_str(),
-                   std::strerror(errno));
-      return 1;
+      Complain("cannot write " + options.record, std::strerror(errno));
+      return ExitFailed;
     }
   }
-  if (!EnterDir(options)) return 1;
-  static std::optional<jw::ScriptWriter> recorder;
+  if (!EnterDir(options)) return ExitFailed;
+  static std::optional<ScriptWriter> recorder;
   if (record) {
     recorder.emplace(record);
     recorder->Line("# jewelwell recording; replay with: jewelwell --replay FILE [--headless]");
-    window.recorder = &*recorder;
   }
-  return jw::RunWindowed(window);
+  WindowOptions window{options.fullscreen, options.aspect, /*playback=*/false};
+  std::string error;
+  std::unique_ptr<Timeline> backend = OpenWindow(window, LocalTimeOfDay(), NoEnd, &error);
+  if (!backend) {
+    Complain("cannot open a window", error);
+    return ExitFailed;
+  }
+  Play(std::move(backend), {nullptr, SaveScreenshot, recorder ? &*recorder : nullptr});
+}
+
+int Main(int argc, char** argv) {
+  const ParsedOptions parsed = ParseOptions(argc, argv);
+  if (parsed.exitCode) return *parsed.exitCode;
+  if (!parsed.options.replay.empty()) return RunReplay(parsed.options);
+  return RunLive(parsed.options);
 }
 
 }  // namespace
 
+}  // namespace jw::app
+
 int main(int argc, char** argv) {
-  Options options;
-  if (const int code = ParseOptions(argc, argv, &options); code >= 0) return code;
-  if (!options.replay.empty() && options.headless) return RunReplayHeadless(options);
-  return RunWindow(options);
+  // Whatever ends the program here also goes out through the exit steps.
+  jw::ExitProgram(jw::app::Main(argc, argv));
 }

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "game/views.h"
 #include "platform/services.h"
-#include "screen/views.h"
 
 namespace jw {
 

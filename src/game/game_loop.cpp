@@ -2,13 +2,14 @@
 
 #include "game/board.h"
 #include "game/matches.h"
+#include "game/views.h"
 #include "scores/dialogs.h"
 #include "scores/high_scores.h"
 #include "screen/background.h"
 #include "screen/frame_buffer.h"
+#include "screen/layout.h"
 #include "screen/palette.h"
 #include "screen/text.h"
-#include "screen/views.h"
 
 namespace jw {
 
@@ -129,15 +130,16 @@ void PlayGames() {
       if (!game.QuitRequested) ResolveLanding();
     } while (!IsGameOver() && !game.QuitRequested);
     DrawStatus();
-    UpdateHighScores();
+    UpdateHighScores(scoring.Score);
   } while (AskAgain());
   SetTimerHook(game.SavedTimerHook);
 }
 
 void NewGame() {
   scoring.ClearedCount = 0;
-  game.TopTenShown = game.PromptShown = stick.InStep = game.QuitRequested = game.Paused = false;
-  DrawBox(StatusLeft, StatusTop, StatusRight, StatusBottom, PanelText, PanelBack);
+  dialogs.TopTenShown = dialogs.PromptShown = stick.InStep = game.QuitRequested = game.Paused =
+      false;
+  DrawBox(StatusBox.left, StatusBox.top, StatusBox.right, StatusBox.bottom, PanelText, PanelBack);
   DrawControls();
   stick.NextDirty = true;
   game.ShowNext = false;

@@ -15,8 +15,6 @@ struct GameLoop {
   bool ShowNext;
   bool Paused;
   bool QuitRequested;
-  bool TopTenShown;
-  bool PromptShown;
 };
 
 extern GameLoop game;

@@ -1,8 +1,16 @@
-// What a backend (the headless virtual clock, or the SDL window) gives the platform services,
-// and what the services give back to it. Only src/platform and src/app include this.
+// What a backend (the headless virtual clock, the SDL window, the browser page) gives the
+// platform services, and what the services give back to it; and the ways out of the program.
+// Only src/platform and src/app include this.
+//
+// Every way out (the end of the last game, a runtime error, Ctrl+Break and the signals, closing
+// the window, the end of a replay) goes through ExitProgram or ErrorStop, which undo what
+// start-up did, once and in one order: first the platform's own (the timer hook goes, a
+// half-written record file is removed), then the exit steps, the newest first. The app adds a
+// step for each thing it sets up, as it sets it up, so the list always matches what is there.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace jw {
 
@@ -21,8 +29,11 @@ class Backend {
   virtual void Delay(uint32_t ms) = 0;
   // The time of day, for SeedRandom.
   virtual TimeOfDay Now() = 0;
-  // Gives the machine back (closes the window). Called once on every way out.
+  // Gives the machine back (closes the window); the app makes it an exit step.
   virtual void Restore() = 0;
+  // Runs the program on this machine: the app hands in the game's entry function. A backend
+  // that must first wait for the player (a page waits for a click) waits here.
+  virtual void Run(void (*entry)()) { entry(); }
 };
 
 // The backend the services use; nullptr before start-up.
@@ -34,13 +45,13 @@ bool PushKey(uint8_t ascii, uint8_t scan);  // false when the type-ahead buffer 
 void ClearKeyboard();                       // empties the buffer and any pending scan code
 void RequestBreak();  // Ctrl+Break, SIGINT, SIGTERM: exit 255 at the next wait
 
-// Restores the machine (backend, timer hook, half-written files) and exits with code.
+// Undoes what start-up did (see above) and exits with code.
 [[noreturn]] void ExitProgram(int code);
 
-// Registers a cleanup that runs on every way out before the backend is restored (used by
-// RecordFile to remove a half-written temporary file). One slot is enough: one file is
-// written at a time.
-void SetExitCleanup(void (*cleanup)());
+// Adds a step to undo on every way out; the steps run the newest first.
+void AddExitStep(std::function<void()> step);
+// Runs the platform's own undo and then every step, once; a second call does nothing more.
+void RunExitSteps();
 
 // For the fuzzers only: called first by ErrorStop with its number and place. A hook that throws
 // keeps the process alive for the next input; one that returns lets the stop go on. None is set

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/backend.h"
 #include "platform/services.h"
 
 namespace jw {
@@ -20,11 +19,6 @@ namespace {
 
 // The temporary file being written, removed on any way out before it is renamed into place.
 char pendingTemp[PATH_MAX];
-
-void RemovePendingTemp() {
-  if (pendingTemp[0] != '\0') ::unlink(pendingTemp);
-  pendingTemp[0] = '\0';
-}
 
 // A file or folder without any write permission bit counts as read-only for everyone, as the
 // read-only attribute does; this keeps the game's answer the same when it runs as root.
@@ -54,6 +48,11 @@ int WriteErrorNumber(int error) {
 }
 
 }  // namespace
+
+void RemoveHalfWrittenFile() {
+  if (pendingTemp[0] != '\0') ::unlink(pendingTemp);
+  pendingTemp[0] = '\0';
+}
 
 int DosErrorFromErrno(int error) {
   switch (error) {
@@ -121,7 +120,6 @@ void RecordFile::Create(const char* name, const char* place) {
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) ErrorStop(DosErrorFromErrno(errno), place);
   std::snprintf(pendingTemp, sizeof pendingTemp, "%s", temp.c_str());
-  SetExitCleanup(RemovePendingTemp);
   tempName_ = temp;
   fd_ = fd;
   // mkstemp makes the file private; give it the mode an ordinary new file would get.

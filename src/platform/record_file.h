@@ -37,6 +37,9 @@ class RecordFile {
   std::string tempName_;  // set while a Create is being written
 };
 
+// Removes the temporary file of a rewrite that has not reached its rename (every way out does).
+void RemoveHalfWrittenFile();
+
 // The DOS error number for an errno value.
 int DosErrorFromErrno(int error);
 

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/key_table.h"
+#include "platform/record_file.h"
 
 namespace jw {
 
@@ -61,7 +63,7 @@ Timer timer;
 Generator generator;
 Backend* backend = nullptr;
 volatile std::sig_atomic_t breakRequested = 0;
-void (*exitCleanup)() = nullptr;
+std::vector<std::function<void()>> exitSteps;
 void (*errorStopHook)(int, const char*) = nullptr;
 
 bool KeyWaiting() {
@@ -160,11 +162,7 @@ void ErrorStop(int number, const char* place) {
   if (stopping) std::_Exit(number);  // a stop while stopping: get out at once
   stopping = true;
   // The window goes before the message, so the message is what the player sees last.
-  timer.hook = NoTimerHook;
-  if (exitCleanup) exitCleanup();
-  exitCleanup = nullptr;
-  if (backend) backend->Restore();
-  backend = nullptr;
+  RunExitSteps();
   std::fprintf(stderr, "Runtime error %03d at %s.\n", number, place);
   std::fflush(stderr);
   std::exit(number);
@@ -202,8 +200,21 @@ void ClearKeyboard() {
 void RequestBreak() {
   breakRequested = 1;
 }
-void SetExitCleanup(void (*cleanup)()) {
-  exitCleanup = cleanup;
+void AddExitStep(std::function<void()> step) {
+  exitSteps.push_back(std::move(step));
+}
+
+void RunExitSteps() {
+  timer.hook = NoTimerHook;
+  RemoveHalfWrittenFile();
+  // A step that ends the program itself (a stop inside a stop) finds the rest still listed and
+  // runs them, but never itself again.
+  while (!exitSteps.empty()) {
+    const std::function<void()> step = std::move(exitSteps.back());
+    exitSteps.pop_back();
+    step();
+  }
+  backend = nullptr;
 }
 
 void SetErrorStopHook(void (*hook)(int number, const char* place)) {
@@ -211,11 +222,7 @@ void SetErrorStopHook(void (*hook)(int number, const char* place)) {
 }
 
 void ExitProgram(int code) {
-  timer.hook = NoTimerHook;
-  if (exitCleanup) exitCleanup();
-  exitCleanup = nullptr;
-  if (backend) backend->Restore();
-  backend = nullptr;
+  RunExitSteps();
   std::fflush(stdout);
   std::exit(code);
 }

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "game/counted_string.h"
-#include "game/game_loop.h"
-#include "game/matches.h"
 #include "platform/record_file.h"
 #include "platform/services.h"
 #include "scores/high_scores.h"
+#include "screen/counted_string.h"
 #include "screen/text.h"
 
 namespace jw {
+
+ScoreDialogs dialogs;
 
 namespace {
 
@@ -68,19 +68,19 @@ void ReadLine(int column, int row, std::string& text, int limit, uint8_t fg, uin
   } while (code != KeyEnter);
 }
 
-void AskName(ScoreList& list, bool& NameEntered) {
+void AskName(ScoreList& list, bool& NameEntered, int32_t Score) {
   DrawBox(5, 10, 36, 16, NameFg, NameBg);
   DrawText(9, 12, "You have a high score.", NameFg, NameBg);
   DrawText(6, 14, "Enter your name:", NameFg, NameBg);
   std::string name;
   ReadLine(22, 14, name, NameLimit, NameFg, NameBg);
-  ListAppend(MakeScoreRecord(name, scoring.Score), list);
+  ListAppend(MakeScoreRecord(name, Score), list);
   NameEntered = true;
 }
 
 void ShowTopTen() {
   constexpr char Place[] = "ShowTopTen";
-  game.TopTenShown = true;
+  dialogs.TopTenShown = true;
   DrawBox(4, 4, 37, 17, ListFg, ListBg);
   DrawText(17, 5, "Top Ten", ListFg, ListBg);
   RecordFile file(ScoreRecordSize);
@@ -95,10 +95,10 @@ void ShowTopTen() {
 }
 
 bool AskAgain() {
-  if (!game.PromptShown) {
+  if (!dialogs.PromptShown) {
     DrawBox(1, 19, 40, 21, ListFg, ListBg);
     DrawText(2, 20, "[A]gain, [E]nough, [L]ist high scores:", ListFg, ListBg);
-    game.PromptShown = true;
+    dialogs.PromptShown = true;
   }
   for (;;) {
     // An extended key arrives as 0 and then its scan code, which is taken like any other key.
@@ -108,7 +108,7 @@ bool AskAgain() {
       case 'E':
         return false;
       case 'L':
-        if (!game.TopTenShown) ShowTopTen();
+        if (!dialogs.TopTenShown) ShowTopTen();
         break;
       default:
         break;

@@ -8,9 +8,17 @@
 
 namespace jw {
 
+// What the dialogs have drawn in the current game; NewGame clears both.
+struct ScoreDialogs {
+  bool TopTenShown;  // the Top Ten box is up
+  bool PromptShown;  // the again prompt is up
+};
+
+extern ScoreDialogs dialogs;
+
 // Shows the name dialog, reads a name of up to 13 characters, appends (name, Score) at the tail
 // of list and sets NameEntered.
-void AskName(ScoreList& list, bool& NameEntered);
+void AskName(ScoreList& list, bool& NameEntered, int32_t Score);
 // Lists every record of "Kel.His" in a box and sets TopTenShown.
 void ShowTopTen();
 // The again prompt, drawn once per game. True for another game, false to stop.

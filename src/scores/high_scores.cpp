@@ -1,6 +1,5 @@
 #include "scores/high_scores.h"
 
-#include "game/matches.h"
 #include "platform/record_file.h"
 #include "scores/dialogs.h"
 #include "scores/score_list.h"
@@ -14,13 +13,13 @@ constexpr char Place[] = "UpdateHighScores";
 // Reads the table up to its tenth kept place. The new entry goes in front of the first record
 // whose points are lower than the score, so equal scores keep their older entries ahead; once
 // it is in, the record that would be eleventh is never read.
-void ReadTable(RecordFile& file, ScoreList& list, bool& NameEntered) {
+void ReadTable(RecordFile& file, ScoreList& list, bool& NameEntered, int32_t Score) {
   int kept = 0;
   while (!file.AtEnd(Place) && kept < TableSize) {
     ScoreRecord record;
     file.Read(&record, Place);
-    if (!NameEntered && PointsOf(record) < scoring.Score) {
-      AskName(list, NameEntered);
+    if (!NameEntered && PointsOf(record) < Score) {
+      AskName(list, NameEntered, Score);
       ++kept;
     }
     if (kept < TableSize) {
@@ -44,16 +43,16 @@ void WriteTable(RecordFile& file, ScoreList& list) {
 
 }  // namespace
 
-void UpdateHighScores() {
+void UpdateHighScores(int32_t Score) {
   bool NameEntered = false;
   ScoreList list;
   RecordFile file(ScoreRecordSize);
   file.OpenExisting(HighScoreFile);
   if (file.IoResult() != 0) {
     // No table (or one we may not rewrite): any positive score takes the first place.
-    if (scoring.Score > 0) AskName(list, NameEntered);
+    if (Score > 0) AskName(list, NameEntered, Score);
   } else {
-    ReadTable(file, list, NameEntered);
+    ReadTable(file, list, NameEntered, Score);
   }
   WriteTable(file, list);
   if (NameEntered) ShowTopTen();

@@ -5,6 +5,7 @@
 #include "platform/record_file.h"
 #include "platform/services.h"
 #include "screen/frame_buffer.h"
+#include "screen/layout.h"
 #include "screen/palette.h"
 
 namespace jw {
@@ -26,15 +27,6 @@ constexpr int PictureCount = sizeof PictureNames / sizeof PictureNames[0];
 int ColumnMajor(int x, int y) {
   return x * ScreenHeight + y;
 }
-
-struct PixelRect {
-  int left, top, right, bottom;  // both ends included
-};
-
-// The well and the two panels: the pixels the background never covers.
-constexpr PixelRect StatusPanel = {0, 0, 95, 87};
-constexpr PixelRect ControlsPanel = {224, 0, 319, 87};
-constexpr PixelRect Well = {101, 0, 217, 191};
 
 void MarkTaken(uint8_t* mask, const PixelRect& r) {
   for (int x = r.left; x <= r.right; ++x) {
@@ -73,9 +65,9 @@ void BuildScreenMask() {
   background.ScreenMask = TakeBlock(PictureBytes, "BuildScreenMask");
   uint8_t* mask = background.ScreenMask.get();
   std::memset(mask, MaskFree, PictureBytes);
-  MarkTaken(mask, StatusPanel);
-  MarkTaken(mask, ControlsPanel);
-  MarkTaken(mask, Well);
+  MarkTaken(mask, StatusPanelPixels);
+  MarkTaken(mask, ControlsPanelPixels);
+  MarkTaken(mask, WellPixels);
 }
 
 void ChooseTint() {

@@ -7,8 +7,6 @@
 
 namespace jw {
 
-Video video;
-
 namespace {
 
 uint8_t* PixelAddress(int x, int y) {

@@ -1,26 +1,12 @@
-// The 320x200 frame buffer of palette indices and the 256-entry palette of 6-bit components,
-// with the primitives that write them. The platform presents both; nothing here knows how.
+// The primitives that write the video memory (platform/video.h): the mode, palette entries,
+// pixels, filled rectangles and sprites. The platform presents what they wrote.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/video.h"
+
 namespace jw {
-
-inline constexpr int ScreenWidth = 320;
-inline constexpr int ScreenHeight = 200;
-inline constexpr int ScreenBytes = ScreenWidth * ScreenHeight;
-inline constexpr uint8_t GraphicsMode = 0x13;
-inline constexpr uint8_t TextMode = 0x03;
-
-struct Video {
-  uint8_t FrameBuffer[ScreenBytes];  // pixel (x, y) at x + 320 * y
-  uint8_t Palette[256][3];           // red, green, blue, each 0..63
-  bool Graphics;                     // mode 13h is on
-  bool FrameChanged;                 // set by every write; the presenter clears it
-  bool PaletteChanged;
-};
-
-extern Video video;
 
 void SetVideoMode(uint8_t mode);
 void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);

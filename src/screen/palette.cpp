@@ -90,22 +90,4 @@ void LoadPalette() {
   for (int k = 0; k < RampLength; ++k) SetPaletteEntry(RampFirst + k, k, 0, 0);
 }
 
-const uint8_t* TileForCell(CellCode code) {
-  switch (code) {
-    case CellEmpty:
-      return TileSet[TileEmpty];
-    case CellWall:
-      return TileSet[TileWall];
-    case CellFloor:
-      return TileSet[TileFloor];
-    case CellCornerLeft:
-      return TileSet[TileCornerLeft];
-    case CellCornerRight:
-      return TileSet[TileCornerRight];
-    default:
-      if (code >= 1 && code <= JewelColours) return TileSet[TileJewel1 + code - 1];
-      return nullptr;  // no tile: the cell keeps its pixels
-  }
-}
-
 }  // namespace jw

@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "game/board.h"
-
 namespace jw {
 
 inline constexpr int TileWidth = 13, TileHeight = 12;
@@ -26,9 +24,6 @@ enum TileIndex {
   TileCount
 };
 extern const Tile (&TileSet)[TileCount];
-
-// The tile for a cell code, or nullptr for a code that has none.
-const uint8_t* TileForCell(CellCode code);
 
 // The standard VGA palette that mode 13h loads.
 extern const uint8_t (&DefaultVgaPalette)[256][3];

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     if (again) {
       const bool more = jw::AskAgain();
-      FUZZ_CHECK(jw::game.PromptShown);
+      FUZZ_CHECK(jw::dialogs.PromptShown);
       FUZZ_CHECK(keys.LastCode() >= 0 && jw::UpperChar(keys.LastCode()) == (more ? 'A' : 'E'));
     } else {
       std::string text = "left over";

@@ -12,6 +12,7 @@
 #include "game/game_loop.h"
 #include "game/matches.h"
 #include "platform/services.h"
+#include "scores/dialogs.h"
 #include "scores/high_scores.h"
 #include "scores/score_list.h"
 
@@ -81,7 +82,7 @@ void CheckNewTable(const std::vector<ScoreRecord>& old, bool absent, size_t plac
   FUZZ_CHECK(written.size() == TableSize * ScoreRecordSize);
   const std::vector<ScoreRecord> table = Records(written);
   const bool entered = place != TableSize;
-  FUZZ_CHECK(jw::game.TopTenShown == entered);
+  FUZZ_CHECK(jw::dialogs.TopTenShown == entered);
   const size_t oldKept = absent ? 0 : std::min<size_t>(old.size(), TableSize - (entered ? 1 : 0));
   size_t from = 0;
   for (size_t i = 0; i < TableSize; ++i) {
@@ -125,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   enum { Done, Stop, NoKeys } outcome = Done;
   int number = 0;
   try {
-    jw::UpdateHighScores();
+    jw::UpdateHighScores(jw::scoring.Score);
   } catch (const jw::fuzz::Stopped& stop) {
     outcome = Stop;
     number = stop.number;

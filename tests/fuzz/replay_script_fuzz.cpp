@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/headless/replay_script.h"
-#include "platform/script_writer.h"
+#include "platform/replay/replay_script.h"
+#include "platform/replay/script_writer.h"
 
 namespace {
 

@@ -77,7 +77,7 @@ class HardeningFilesTest : public test::FakeBackendTest {
     keys_.Reset();
     keys_.Type("X");
     keys_.Add(KeyEnter);
-    UpdateHighScores();
+    UpdateHighScores(scoring.Score);
   }
 };
 

@@ -94,7 +94,7 @@ TEST_F(HardeningSignalsTest, SignalDuringTheRewriteEndsTheProgramAfterIt) {
             scoring.Score = 0;
             keys_.Type("G1");
             keys_.Add(KeyEnter);
-            UpdateHighScores();
+            UpdateHighScores(scoring.Score);
             std::fprintf(stderr, "rewritten\n");
             GetKey();
           },
@@ -116,7 +116,7 @@ TEST_F(HardeningSignalsTest, SignalBeforeTheRewriteLeavesTheOldTable) {
         scoring.Score = 0;
         keys_.Type("G1");
         keys_.Add(KeyEnter);
-        UpdateHighScores();
+        UpdateHighScores(scoring.Score);
       },
       ::testing::ExitedWithCode(ExitBreak), "");
   EXPECT_EQ(ReadFileBytes(HighScoreFile), OldTable());

@@ -9,7 +9,9 @@
 #include "game/game_loop.h"
 #include "game/matches.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/headless/replay_script.h"
+#include "platform/replay/replay_script.h"
+#include "platform/replay/snapshots.h"
+#include "scores/dialogs.h"
 #include "screen/frame_buffer.h"
 #include "support/temp_dir.h"
 
@@ -146,7 +148,7 @@ void ProbeFullWell(const ScriptItem& item) {
     if (!IsGameOver() || game.QuitRequested) Fail("the game should end by a full entry cell");
     if (scoring.Score != 3) Fail("one run of three at level 0 scores 3");
   } else if (item.file == "prompt.png") {
-    if (!game.TopTenShown || !game.PromptShown) Fail("the Top Ten and the prompt are up");
+    if (!dialogs.TopTenShown || !dialogs.PromptShown) Fail("the Top Ten and the prompt are up");
     // "GUS" in the first row of the list, cells (8..10, 7), in 35 on 34.
     int foreground = 0;
     for (int y = 48; y < 56; ++y) {
@@ -182,7 +184,7 @@ void ProbeEsc(const ScriptItem& item) {
   if (row < 1 || video.FrameBuffer[(12 * row - 12 + 6) * ScreenWidth + 13 * 4 + 101 + 6] == 0) {
     Fail("the stick's image stays on screen");
   }
-  if (!game.PromptShown) Fail("the again prompt follows");
+  if (!dialogs.PromptShown) Fail("the again prompt follows");
   std::fprintf(stderr, "probe ok\n");
 }
 
@@ -196,7 +198,7 @@ TEST_F(HeadlessGameTest, EscEndsTheGameWithoutWritingTheStick) {
 TEST_F(HeadlessGameTest, AgainStartsAFreshGame) {
   auto probe = [](const ScriptItem& item) {
     if (item.file != "second.png") return;
-    if (game.QuitRequested || game.PromptShown || scoring.Score != 0) Fail("a fresh game");
+    if (game.QuitRequested || dialogs.PromptShown || scoring.Score != 0) Fail("a fresh game");
     if (stick.StickX != 4) Fail("a new stick at the entry column");
     std::fprintf(stderr, "probe ok\n");
   };

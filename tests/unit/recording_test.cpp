@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/headless/replay_script.h"
 #include "platform/key_table.h"
-#include "platform/script_writer.h"
+#include "platform/replay/replay_script.h"
+#include "platform/replay/script_writer.h"
 #include "platform/timeline.h"
 #include "support/temp_dir.h"
 

@@ -155,7 +155,7 @@ TEST_F(DialogsTest, AskNameAppendsTheNameWithTheScore) {
   bool NameEntered = false;
   Give(Chars("GUS"));
   keys_.Add(KeyEnter);
-  AskName(list, NameEntered);
+  AskName(list, NameEntered, scoring.Score);
 
   EXPECT_TRUE(NameEntered);
   ASSERT_EQ(list.Records.size(), 2u);
@@ -171,7 +171,7 @@ TEST_F(DialogsTest, AskNameStoresAnEmptyName) {
   ScoreList list;
   bool NameEntered = false;
   keys_.Add(KeyEnter);
-  AskName(list, NameEntered);
+  AskName(list, NameEntered, scoring.Score);
   ASSERT_EQ(list.Records.size(), 1u);
   EXPECT_EQ(NameOf(list.Records.front()), "");
   EXPECT_EQ(PointsOf(list.Records.front()), 5);
@@ -184,7 +184,7 @@ TEST_F(DialogsTest, TopTenListsEveryRecordOfTheFile) {
   WriteRecords(records);
   ShowTopTen();
 
-  EXPECT_TRUE(game.TopTenShown);
+  EXPECT_TRUE(dialogs.TopTenShown);
   EXPECT_EQ(RowText(17, 5, 7, 35, 34), "Top Ten");
   EXPECT_EQ(RowText(5, 7, 30, 35, 34), "1. ANNA" + std::string(20, ' ') + "900");
   EXPECT_EQ(RowText(5, 8, 28, 35, 34), "2." + std::string(25, ' ') + "0");  // no name
@@ -227,7 +227,7 @@ TEST_F(DialogsTest, AskAgainAnswers) {
       {{Extended(0x48), Extended(0x65)}, false},  // Up, then Ctrl+F8 (65h = 'e')
       {{Extended(0x12), Char('a')}, true},        // Alt+E is scan code 12h: ignored
   };
-  game.TopTenShown = true;
+  dialogs.TopTenShown = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys.size());
     keys_.Reset();
@@ -240,7 +240,7 @@ TEST_F(DialogsTest, AskAgainAnswers) {
 TEST_F(DialogsTest, AskAgainDrawsThePromptOnce) {
   keys_.Add(Char('A'));
   AskAgain();
-  EXPECT_TRUE(game.PromptShown);
+  EXPECT_TRUE(dialogs.PromptShown);
   EXPECT_EQ(RowText(2, 20, 38, 35, 34), "[A]gain, [E]nough, [L]ist high scores:");
   EXPECT_EQ(Cell(1, 18), Filled(Untouched));
   EXPECT_EQ(Cell(1, 22), Filled(Untouched));
@@ -261,12 +261,12 @@ TEST_F(DialogsTest, ListKeyShowsTheTopTenAtMostOnce) {
   };
   Give({Char('L'), Char('l'), Extended(0x6C), Char('L'), Char('a')});  // 6Ch: Alt+F5 = 'l'
   EXPECT_TRUE(AskAgain());
-  EXPECT_TRUE(game.TopTenShown);
+  EXPECT_TRUE(dialogs.TopTenShown);
   EXPECT_EQ(RowText(5, 7, 7, 35, 34), "1. ANNA");
 }
 
 TEST_F(DialogsTest, ListKeyAfterANameShowsNothing) {
-  game.TopTenShown = true;  // the update showed the list; there is no file to read
+  dialogs.TopTenShown = true;  // the update showed the list; there is no file to read
   Give({Char('L'), Char('E')});
   EXPECT_FALSE(AskAgain());
 }

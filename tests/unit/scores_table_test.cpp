@@ -13,6 +13,7 @@
 #include "game/game_loop.h"
 #include "game/matches.h"
 #include "platform/record_file.h"
+#include "scores/dialogs.h"
 #include "scores/high_scores.h"
 #include "scores/score_list.h"
 #include "support/fake_backend.h"
@@ -139,7 +140,7 @@ class UpdateHighScoresTest : public FakeBackendTest {
     ClearKeyboard();
     keys_.Type(name);
     keys_.Add(KeyEnter);
-    UpdateHighScores();
+    UpdateHighScores(scoring.Score);
   }
   bool NameAsked() const { return keys_.KeysTaken() > 0; }
 
@@ -172,25 +173,25 @@ TEST_F(UpdateHighScoresTest, WorkedExample) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.score);
     WriteTable(example_);
-    game.TopTenShown = false;
+    dialogs.TopTenShown = false;
     Update(c.score, "GUS");
     EXPECT_EQ(FileBytes(), TableBytes(c.expected));
     EXPECT_EQ(NameAsked(), c.score != 0);
-    EXPECT_EQ(game.TopTenShown, c.score != 0);
+    EXPECT_EQ(dialogs.TopTenShown, c.score != 0);
   }
 }
 
 TEST_F(UpdateHighScoresTest, NoFileAndScoreZeroWritesTenEmptyRecords) {
   Update(0);
   EXPECT_FALSE(NameAsked());
-  EXPECT_FALSE(game.TopTenShown);
+  EXPECT_FALSE(dialogs.TopTenShown);
   EXPECT_EQ(FileBytes(), std::vector<uint8_t>(300, 0));
 }
 
 TEST_F(UpdateHighScoresTest, NoFileAndScoreOneTakesTheFirstPlace) {
   Update(1, "AL");
   EXPECT_TRUE(NameAsked());
-  EXPECT_TRUE(game.TopTenShown);
+  EXPECT_TRUE(dialogs.TopTenShown);
   EXPECT_EQ(FileBytes(), TableBytes(Padded({{"AL", 1}})));
 }
 
@@ -204,7 +205,7 @@ TEST_F(UpdateHighScoresTest, EmptyFileHasNoRecordToBeat) {
   test::WriteFileBytes(HighScoreFile, {});
   Update(100000);
   EXPECT_FALSE(NameAsked());
-  EXPECT_FALSE(game.TopTenShown);
+  EXPECT_FALSE(dialogs.TopTenShown);
   EXPECT_EQ(FileBytes(), std::vector<uint8_t>(300, 0));
 }
 

@@ -137,15 +137,5 @@ INSTANTIATE_TEST_SUITE_P(
                       TilePixel{TileJewel5, 12, 0, 20}, TilePixel{TileJewel6, 0, 0, 22},
                       TilePixel{TileJewel6, 11, 10, 22}));
 
-TEST(TileForCellTest, EveryCodeGetsItsTileOrNone) {
-  EXPECT_EQ(TileForCell(CellEmpty), TileSet[TileEmpty]);
-  for (int n = 1; n <= 6; ++n) EXPECT_EQ(TileForCell(n), TileSet[TileJewel1 + n - 1]) << n;
-  EXPECT_EQ(TileForCell(CellWall), TileSet[TileWall]);
-  EXPECT_EQ(TileForCell(CellFloor), TileSet[TileFloor]);
-  EXPECT_EQ(TileForCell(CellCornerLeft), TileSet[TileCornerLeft]);
-  EXPECT_EQ(TileForCell(CellCornerRight), TileSet[TileCornerRight]);
-  for (int code = 7; code <= 251; ++code) EXPECT_EQ(TileForCell(code), nullptr) << code;
-}
-
 }  // namespace
 }  // namespace jw

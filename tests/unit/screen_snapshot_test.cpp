@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/snapshot/png_snapshot.h"
+#include "platform/replay/png_snapshot.h"
 #include "screen/frame_buffer.h"
 #include "support/temp_dir.h"
 

@@ -21,6 +21,7 @@
 #include "platform/backend.h"
 #include "platform/services.h"
 #include "platform/timeline.h"
+#include "scores/dialogs.h"
 #include "screen/background.h"
 #include "screen/frame_buffer.h"
 #include "screen/palette.h"
@@ -166,7 +167,7 @@ class SoakBackend : public Backend {
   // The score never falls within a game: it goes back to 0 only when a new game follows the
   // again prompt. (It could wrap only past 2^31 points, far beyond any game.)
   void CheckScore() {
-    if (game.PromptShown) promptSeen_ = true;
+    if (dialogs.PromptShown) promptSeen_ = true;
     if (scoring.Score < lastScore_) {
       if (!promptSeen_ || scoring.Score != 0) {
         Fail("Score fell from " + std::to_string(lastScore_) + " to " +
@@ -174,9 +175,9 @@ class SoakBackend : public Backend {
       }
       promptSeen_ = false;
     }
-    if (scoring.Score > 0 && !game.PromptShown) promptSeen_ = false;
-    if (game.PromptShown && !inPrompt_) ++games;
-    inPrompt_ = game.PromptShown;
+    if (scoring.Score > 0 && !dialogs.PromptShown) promptSeen_ = false;
+    if (dialogs.PromptShown && !inPrompt_) ++games;
+    inPrompt_ = dialogs.PromptShown;
     lastScore_ = scoring.Score;
   }
 

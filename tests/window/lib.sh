@@ -72,7 +72,7 @@ wait_exit() {
 WM_PID=""
 start_window_manager() {
   command -v evilwm >/dev/null || fail "evilwm is not installed"
-  evilwm >/dev/null 2>&1 &
+  evilwm -fn fixed >/dev/null 2>&1 &
   WM_PID=$!
   sleep 0.5
   kill -0 "$WM_PID" 2>/dev/null || fail "evilwm did not start"

@@ -1,6 +1,7 @@
 // The game's background picture file, the mask of the well and the panels that hides part of
 // it, and the colours the game shows its bytes in. The tool keeps its own constant copy of the
-// mask and tint rules, which it needs without the game's program-wide state and random choice.
+// tint rules, which it needs without the game's program-wide state and random choice; the mask
+// comes from the screen's layout.
 #pragma once
 
 #include <array>
@@ -8,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "screen/layout.h"
 
 namespace jw::pic {
 
@@ -34,12 +37,7 @@ inline constexpr int PictureIndex(int x, int y) {
 }
 
 // True on the well and the two panels, whose pixels the picture never paints.
-constexpr bool InScreenMask(int x, int y) {
-  bool statusPanel = x <= 95 && y <= 87;
-  bool controlsPanel = x >= 224 && y <= 87;
-  bool well = x >= 101 && x <= 217 && y <= 191;
-  return statusPanel || controlsPanel || well;
-}
+using jw::InScreenMask;
 
 inline constexpr bool IsRampIndex(int index) {
   return index >= RampFirst && index <= RampLast;

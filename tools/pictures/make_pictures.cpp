@@ -295,8 +295,10 @@ std::string RampFaults(const Picture& picture) {
 
 int main(int argc, char** argv) {
   using namespace jw::pic;
+  constexpr char Program[] = "jewelwell_make_pictures";
   if (argc != 2) {
-    std::cerr << "usage: " << argv[0] << " FOLDER\n";
+    std::cerr << Program << ": one folder to write the pictures into, please\n"
+              << "usage: " << Program << " FOLDER\n";
     return 2;
   }
   std::filesystem::path folder = argv[1];
@@ -307,13 +309,14 @@ int main(int argc, char** argv) {
       std::string name = "back" + std::to_string(n + 1) + ".pic";
       Picture picture = ToPicture(makers[n]());
       if (std::string faults = RampFaults(picture); !faults.empty()) {
-        std::cerr << name << " should use exactly the shades 64..127, but" << faults << "\n";
+        std::cerr << Program << ": " << name << ": should use exactly the shades 64..127, but"
+                  << faults << "\n";
         return 1;
       }
       WriteFileAtomically((folder / name).string(), picture);
     }
   } catch (const std::exception& error) {
-    std::cerr << argv[0] << ": " << error.what() << "\n";
+    std::cerr << Program << ": " << error.what() << "\n";
     return 1;
   }
   return 0;

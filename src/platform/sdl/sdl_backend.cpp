@@ -14,14 +14,11 @@
 #include <ctime>
 #include <string>
 
-#include "game/game_loop.h"
 #include "platform/backend.h"
-#include "platform/headless/replay_folder.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_present.h"
-#include "platform/snapshot/png_snapshot.h"
 #include "platform/timeline.h"
-#include "screen/frame_buffer.h"
+#include "platform/video.h"
 
 namespace jw {
 
@@ -61,7 +58,7 @@ class SdlBackend final : public Timeline {
   void PumpInput() override;
 
  private:
-  bool Playback() const { return options_.playback != nullptr; }
+  bool Playback() const { return options_.playback; }
   uint64_t RealNs() const;
   // The clock the events follow: real time in play; in playback real time scaled by the speed,
   // standing still while paused.
@@ -99,7 +96,6 @@ class SdlBackend final : public Timeline {
   Clock::time_point lastPresent_ = {};
   bool keySincePresent_ = false;
   bool outputStale_ = true;  // the window must be drawn again (shown, exposed, resized)
-  bool ended_ = false;
 };
 
 bool SdlBackend::Open(std::string* error) {
@@ -136,8 +132,7 @@ bool SdlBackend::Open(std::string* error) {
           std::string("DISPLAY=") + std::getenv("DISPLAY") + " does not answer: " + SDL_GetError();
     }
     if (wayland) why = SDL_GetError();
-    *error =
-        "no display to open a window on (" + why + "); --replay FILE --headless plays without one";
+    *error = "no display (" + why + "); --replay FILE --headless plays without one";
     return false;
   }
   sdlUp_ = true;
@@ -148,7 +143,7 @@ bool SdlBackend::Open(std::string* error) {
   window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              DefaultWindowWidth, DefaultWindowHeight, flags);
   if (window_ == nullptr) {
-    *error = std::string("cannot open a window: ") + SDL_GetError();
+    *error = SDL_GetError();
     Restore();
     return false;
   }
@@ -156,7 +151,7 @@ bool SdlBackend::Open(std::string* error) {
   if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
   std::string presentError;
   if (!presenter_.Create(window_, options_.aspect, &presentError)) {
-    *error = "cannot draw in the window: " + presentError;
+    *error = "cannot draw in it: " + presentError;
     Restore();
     return false;
   }
@@ -167,8 +162,6 @@ bool SdlBackend::Open(std::string* error) {
 }
 
 void SdlBackend::Restore() {
-  if (options_.recorder && !ended_) options_.recorder->End(NowNs());
-  ended_ = true;
   if (!sdlUp_) return;
   sdlUp_ = false;
   SDL_StopTextInput();
@@ -389,14 +382,15 @@ std::string SdlBackend::ScreenshotName() const {
   return name;
 }
 
-void WriteScreenshot(const TimelineItem& item) {
-  std::string error;
-  if (!WritePngSnapshot(item.file, video.FrameBuffer, video.Palette, &error)) {
-    std::fprintf(stderr, "jewelwell: no screenshot: %s\n", error.c_str());
-  }
+}  // namespace
+
+std::unique_ptr<Timeline> OpenWindow(const WindowOptions& options, TimeOfDay clock,
+                                     uint64_t endTime, std::string* error) {
+  auto backend = std::make_unique<SdlBackend>(options, clock, endTime);
+  if (!backend->Open(error)) return nullptr;
+  return backend;
 }
 
-// The time of day now, with its hundredths.
 TimeOfDay LocalTimeOfDay() {
   timespec now = {};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -405,37 +399,6 @@ TimeOfDay LocalTimeOfDay() {
   constexpr long NsPerHundredth = 10'000'000;
   return {static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
           static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(now.tv_nsec / NsPerHundredth)};
-}
-
-}  // namespace
-
-int RunWindowed(const WindowOptions& options) {
-  const ReplayScript* script = options.playback;
-  SdlBackend backend(options, script ? script->clock : LocalTimeOfDay(),
-                     script ? script->endTime : NoEnd);
-  if (script) {
-    for (const TimelineItem& item : script->items) backend.Append(item);
-    backend.onSnap = options.onSnap;
-  } else {
-    backend.onSnap = WriteScreenshot;
-  }
-  std::string error;
-  if (!backend.Open(&error)) {
-    std::fprintf(stderr, "jewelwell: %s\n", error.c_str());
-    return 1;
-  }
-  if (options.recorder) {
-    options.recorder->Clock(backend.StartClock());
-    for (const StartFile& file : DescribeFolder()) options.recorder->Line(StartFileLine(file));
-    backend.onDeliver = [recorder = options.recorder](const TimelineItem& item) {
-      recorder->Item(item);
-    };
-  }
-  InstallBackend(&backend);
-  RunGame();
-  backend.Restore();
-  InstallBackend(nullptr);
-  return 0;
 }
 
 }  // namespace jw

@@ -1,10 +1,9 @@
 // The desktop window: the game's screen, keyboard and clock in an SDL2 window.
 #pragma once
 
-#include <functional>
+#include <memory>
+#include <string>
 
-#include "platform/headless/replay_script.h"
-#include "platform/script_writer.h"
 #include "platform/timeline.h"
 
 namespace jw {
@@ -12,16 +11,17 @@ namespace jw {
 struct WindowOptions {
   bool fullscreen = false;  // start in fullscreen at the desktop's resolution
   bool aspect = true;       // the 4:3 shape of the monitor; false: square pixels
-  // Play back this script instead of the keyboard (the keyboard then steers the playback).
-  const ReplayScript* playback = nullptr;
-  std::function<void(const TimelineItem&)> onSnap;  // what the script's snap lines do
-  // Write a recording of the game here.
-  ScriptWriter* recorder = nullptr;
+  // The events come from a script appended to the timeline; the keyboard steers the playback.
+  bool playback = false;
 };
 
-// Opens the window and plays, with the game's files in the current directory. Returns 0 when
-// the player stops; without a display says so in one line and returns non-zero. Closing the
-// window ends the program with code 0, Ctrl+Break, SIGINT and SIGTERM with code 255.
-int RunWindowed(const WindowOptions& options);
+// Opens the window on the game's clock, starting at clock and ending at endTime. Closing the
+// window ends the program with code 0; Ctrl+Break asks for the break. PrintScreen appends a snap
+// item named jewelwell-YYYYMMDD-HHMMSS.png. Without a display returns nullptr and says why.
+std::unique_ptr<Timeline> OpenWindow(const WindowOptions& options, TimeOfDay clock,
+                                     uint64_t endTime, std::string* error);
+
+// The time of day now, with its hundredths: where a live game's clock starts.
+TimeOfDay LocalTimeOfDay();
 
 }  // namespace jw

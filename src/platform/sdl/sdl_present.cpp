@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/snapshot/png_snapshot.h"
-#include "screen/frame_buffer.h"
+#include "platform/replay/png_snapshot.h"
+#include "platform/video.h"
 
 namespace jw {
 

@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/replay_script.h"
+#include "platform/replay/replay_script.h"
 
 namespace jw {
 
-// Makes the folder, fills it and changes into it; it is removed when the program exits.
-// Pictures here that differ from the recording's are left out, with one warning on stderr.
-// Returns false with a reason when the folder cannot be made.
+// Makes the folder, fills it and changes into it. Pictures here that differ from the
+// recording's are left out, with one warning on stderr. Returns false with a reason when the
+// folder cannot be made.
 bool EnterReplayFolder(const ReplayScript& script, std::string* error);
+// Removes the folder and all in it, if one was made (an exit step).
+void RemoveReplayFolder();
 
 // The current folder's files as a recording carries them: the table's bytes, the pictures' sizes
 // and checksums; anything that is not a readable plain file counts as absent.

@@ -1,4 +1,4 @@
-#include "platform/headless/replay_folder.h"
+#include "platform/replay/replay_folder.h"
 
 #include <unistd.h>
 
@@ -14,13 +14,6 @@ namespace jw {
 namespace {
 
 std::string replayFolder;
-
-void RemoveReplayFolder() {
-  if (replayFolder.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(replayFolder, ignored);
-  replayFolder.clear();
-}
 
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
   std::error_code error;
@@ -40,6 +33,13 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
+void RemoveReplayFolder() {
+  if (replayFolder.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(replayFolder, ignored);
+  replayFolder.clear();
+}
+
 bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/jewelwell-replay-XXXXXX";
@@ -48,7 +48,6 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
     return false;
   }
   replayFolder = pattern;
-  std::atexit(RemoveReplayFolder);
   std::string differing;
   for (const StartFile& file : script.files) {
     if (!file.present) continue;

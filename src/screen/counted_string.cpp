@@ -1,4 +1,4 @@
-#include "game/counted_string.h"
+#include "screen/counted_string.h"
 
 namespace jw {
 

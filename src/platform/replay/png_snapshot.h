@@ -21,9 +21,4 @@ bool WritePngSnapshot(const std::string& path, const uint8_t* frame, const uint8
 bool ReadPngSnapshot(const std::string& path, std::vector<uint8_t>* indices,
                      std::array<std::array<uint8_t, 3>, 256>* palette8, std::string* error);
 
-// The 8-bit component that a 6-bit one becomes.
-inline constexpr uint8_t Component8(uint8_t v6) {
-  return static_cast<uint8_t>((v6 * 255 + 31) / 63);
-}
-
 }  // namespace jw

@@ -8,13 +8,13 @@
 #include "game/board.h"
 #include "game/game_loop.h"
 #include "game/matches.h"
+#include "game/views.h"
 #include "platform/backend.h"
 #include "platform/key_table.h"
 #include "platform/services.h"
 #include "screen/frame_buffer.h"
 #include "screen/palette.h"
 #include "screen/text.h"
-#include "screen/views.h"
 #include "unit/screen_probe.h"
 
 namespace jw {
@@ -287,6 +287,16 @@ TEST_F(ViewsTest, PauseHidesTheJewelsShowsTheBoxAndRestoresTheWell) {
   EXPECT_TRUE(TextShows(16, 14, "  key to", 37, 36));
   EXPECT_TRUE(TextShows(16, 15, " continue", 37, 36));
   EXPECT_EQ(ChangedOutside(Well, Before), 0);
+}
+
+TEST(TileForCellTest, EveryCodeGetsItsTileOrNone) {
+  EXPECT_EQ(TileForCell(CellEmpty), TileSet[TileEmpty]);
+  for (int n = 1; n <= 6; ++n) EXPECT_EQ(TileForCell(n), TileSet[TileJewel1 + n - 1]) << n;
+  EXPECT_EQ(TileForCell(CellWall), TileSet[TileWall]);
+  EXPECT_EQ(TileForCell(CellFloor), TileSet[TileFloor]);
+  EXPECT_EQ(TileForCell(CellCornerLeft), TileSet[TileCornerLeft]);
+  EXPECT_EQ(TileForCell(CellCornerRight), TileSet[TileCornerRight]);
+  for (int code = 7; code <= 251; ++code) EXPECT_EQ(TileForCell(code), nullptr) << code;
 }
 
 }  // namespace

@@ -1,24 +1,20 @@
-#include "screen/views.h"
+#include "game/views.h"
 
 #include <string>
 
 #include "game/board.h"
-#include "game/counted_string.h"
 #include "game/game_loop.h"
 #include "game/matches.h"
 #include "platform/services.h"
+#include "screen/counted_string.h"
 #include "screen/frame_buffer.h"
+#include "screen/layout.h"
 #include "screen/palette.h"
 #include "screen/text.h"
 
 namespace jw {
 
 namespace {
-
-// Where cell (0, 1) of the well lies on the screen; cells follow at the tile pitch, so row 1
-// starts at the top edge of the screen.
-constexpr int WellLeft = 101;
-constexpr int WellTop = 0;
 
 // Colours (palette entries): the side panels, the preview box, the pause box.
 constexpr uint8_t PreviewFrame = 30, PreviewBack = 0;
@@ -27,11 +23,6 @@ constexpr uint8_t PauseText = 37, PauseBack = 36;
 // The preview slots: jewel k of Next at (PreviewX, PreviewY + 12 * k), inside the preview box.
 constexpr int PreviewX = 61, PreviewY = 30;
 
-struct CellBox {
-  int16_t left, top, right, bottom;
-};
-constexpr CellBox PreviewBox = {8, 6, 10, 10};
-constexpr CellBox ControlsPanel = {29, 1, 40, 11};
 constexpr CellBox PauseBox = {14, 10, 27, 16};
 
 struct TextLine {
@@ -76,6 +67,24 @@ void DrawLines(const TextLine (&lines)[N], uint8_t fg, uint8_t bg) {
 
 }  // namespace
 
+const uint8_t* TileForCell(CellCode code) {
+  switch (code) {
+    case CellEmpty:
+      return TileSet[TileEmpty];
+    case CellWall:
+      return TileSet[TileWall];
+    case CellFloor:
+      return TileSet[TileFloor];
+    case CellCornerLeft:
+      return TileSet[TileCornerLeft];
+    case CellCornerRight:
+      return TileSet[TileCornerRight];
+    default:
+      if (code >= 1 && code <= JewelColours) return TileSet[TileJewel1 + code - 1];
+      return nullptr;  // no tile: the cell keeps its pixels
+  }
+}
+
 void DrawCell(int16_t i, int16_t j) {
   const uint8_t* tile = TileForCell(board(i, j));
   if (tile == nullptr) return;  // the cell keeps what it showed
@@ -111,7 +120,7 @@ void DrawStatus() {
 }
 
 void DrawControls() {
-  DrawCellBox(ControlsPanel, PanelText, PanelBack);
+  DrawCellBox(ControlsBox, PanelText, PanelBack);
   DrawLines(ControlsLines, PanelText, PanelBack);
 }
 

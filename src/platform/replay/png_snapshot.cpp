@@ -1,4 +1,4 @@
-#include "platform/snapshot/png_snapshot.h"
+#include "platform/replay/png_snapshot.h"
 
 #include <png.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-#include "screen/frame_buffer.h"
+#include "platform/video.h"
 
 namespace jw {
 

@@ -3,12 +3,15 @@
 
 #include <cstdint>
 
+#include "game/board.h"
+
 namespace jw {
 
 // The two side panels: text and frames in bright green on dark green.
 inline constexpr uint8_t PanelText = 30, PanelBack = 29;
-// The status panel's box, in text cells; NewGame draws it empty at the start of each game.
-inline constexpr int16_t StatusLeft = 1, StatusTop = 1, StatusRight = 12, StatusBottom = 11;
+
+// The tile for a cell code, or nullptr for a code that has none.
+const uint8_t* TileForCell(CellCode code);
 
 void DrawCell(int16_t i, int16_t j);
 void DrawBoard();

@@ -1,4 +1,4 @@
-#include "platform/script_writer.h"
+#include "platform/replay/script_writer.h"
 
 #include <algorithm>
 #include <cinttypes>

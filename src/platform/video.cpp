@@ -1,0 +1,7 @@
+#include "platform/video.h"
+
+namespace jw {
+
+Video video;
+
+}  // namespace jw

@@ -1,0 +1,1 @@
+// the views of the game
