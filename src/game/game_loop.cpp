@@ -33,6 +33,8 @@ enum CommandKey : uint8_t {
   KeyToggleNext = 'N',
 };
 
+}  // namespace
+
 // A stick that a tick landed earlier in this pass is no longer moved, turned or stepped: a move
 // could leave it locked above an empty cell. The other commands still act.
 void CarryOut(uint8_t key) {
@@ -73,6 +75,8 @@ uint8_t ReadCommandKey() {
   return key;
 }
 
+namespace {
+
 void RunCommandLoop() {
   do {
     if (stick.StickX != game.LastStickX || stick.StickY != game.LastStickY || stick.Rotated) {
@@ -85,6 +89,8 @@ void RunCommandLoop() {
     if (KeyAvailable()) CarryOut(ReadCommandKey());
   } while (!stick.Landed && !game.QuitRequested);
 }
+
+}  // namespace
 
 void ResolveLanding() {
   LockStick();
@@ -102,6 +108,8 @@ void ResolveLanding() {
   } while (!none);
   while (KeyAvailable()) GetKey();  // keys typed during the landing are lost
 }
+
+namespace {
 
 void DrawFirstStick() {
   for (int k = 1; k <= 3; ++k) stick.Next[k] = static_cast<uint8_t>(RandomBelow(JewelColours) + 1);

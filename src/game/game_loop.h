@@ -24,6 +24,12 @@ void RunGame();
 void PlayGames();
 void NewGame();
 void TimerTick();
+// The command loop's key: a plain key upper-cased, an extended key by its scan code.
+uint8_t ReadCommandKey();
+// Carries out the command of a key read by ReadCommandKey; keys without one are dropped.
+void CarryOut(uint8_t key);
+// A landed stick: locked in, the runs resolved one by one, and the keys typed meanwhile lost.
+void ResolveLanding();
 void ToggleNext();
 void RequestQuit();
 void SpeedUp();

@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/key_table.h"
+#include "platform/random_below.h"
 #include "platform/record_file.h"
 
 namespace jw {
@@ -138,16 +139,7 @@ void SeedRandom() {
 }
 
 uint16_t RandomBelow(uint16_t n) {
-  if (n == 0) return 0;
-  // Multiply-shift with rejection of the few low products that would favour some values.
-  uint64_t product = static_cast<uint64_t>(generator.Next()) * n;
-  if (static_cast<uint32_t>(product) < n) {
-    const uint32_t threshold = static_cast<uint32_t>(-static_cast<uint32_t>(n)) % n;
-    while (static_cast<uint32_t>(product) < threshold) {
-      product = static_cast<uint64_t>(generator.Next()) * n;
-    }
-  }
-  return static_cast<uint16_t>(product >> 32);
+  return RandomBelowFrom(n, [] { return generator.Next(); });
 }
 
 std::unique_ptr<uint8_t[]> TakeBlock(size_t size, const char* place) {

@@ -15,6 +15,7 @@
 #include "screen/frame_buffer.h"
 #include "screen/palette.h"
 #include "screen/text.h"
+#include "support/fake_backend.h"
 #include "unit/screen_probe.h"
 
 namespace jw {
@@ -227,7 +228,8 @@ class WatchingBackend : public Backend {
       seen = true;
     }
   }
-  void WaitForEvent() override { FAIL() << "the pause waited with no key queued"; }
+  // A wait with nothing queued would never end: fail at once instead of hanging.
+  void WaitForEvent() override { throw test::OutOfKeys(); }
   void Delay(uint32_t) override {}
   TimeOfDay Now() override { return {}; }
   void Restore() override {}

@@ -107,11 +107,16 @@ TEST_F(MatchesTest, CornersOfTwoAreNotRuns) {
   EXPECT_TRUE(FindMatches());
 }
 
-TEST_F(MatchesTest, WallsAndFloorDoNotLengthenRuns) {
-  // Jewel codes that equal nothing in the walls: two jewels against each wall and the floor.
-  board(1, 15) = 1, board(2, 15) = 1;
-  board(7, 14) = 2, board(7, 15) = 2;
+// The walls are fifteen equal cells down and the floor seven across: they are no run of their
+// own, and they add nothing to the two jewels lying against each of them.
+TEST_F(MatchesTest, WallsAndFloorAreNoRunAndLengthenNone) {
+  board(1, 15) = 1, board(2, 15) = 1;  // against the left wall and the floor
+  board(7, 13) = 2, board(7, 14) = 2;  // against the right wall, one above the floor
+  board(6, 15) = 3, board(7, 15) = 3;  // in the right corner
+  const Board before = board;
   EXPECT_TRUE(FindMatches());
+  EXPECT_EQ(std::memcmp(&board, &before, sizeof board), 0);
+  EXPECT_EQ(scoring.Score, 0);
 }
 
 TEST_F(MatchesTest, UpRightRunStopsAtRowOne) {

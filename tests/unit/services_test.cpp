@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/key_table.h"
+#include "platform/random_below.h"
 #include "platform/record_file.h"
 #include "support/game_fixture.h"
 
@@ -54,6 +55,33 @@ TEST_F(ServicesTest, RandomBelowIsInRangeAndEven) {
     ++counts[v];
   }
   for (int c : counts) EXPECT_NEAR(c, 10000, 400);
+}
+
+// The words whose product with n has a low half below 2^32 mod n are the ones a plain
+// multiply-shift (or a modulo) would give some values once too often: they are drawn again.
+TEST(RandomBelowFromTest, WordsThatWouldFavourAValueAreDrawnAgain) {
+  struct Case {
+    uint16_t n;
+    std::vector<uint32_t> words;
+    uint16_t value;  // what the draw gives
+    size_t used;     // how many words it took
+  };
+  const Case cases[] = {
+      {3, {0, 0xFFFFFFFF}, 2, 2},       // 2^32 mod 3 = 1: word 0 would favour 0
+      {6, {0, 0x80000001}, 3, 2},       // 2^32 mod 6 = 4
+      {7, {0x24924925, 5}, 0, 2},       // low half 3, below 2^32 mod 7 = 4
+      {1000, {0, 0xFFFFFFFF}, 999, 2},  // 2^32 mod 1000 = 296
+      {1000, {1}, 0, 1},                // low half 1000: kept
+      {65535, {0, 1}, 0, 2},            // 2^32 mod 65535 = 1: only word 0 is drawn again
+      {8, {0}, 0, 1},                   // a power of two: nothing is ever drawn again
+      {1, {0}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    size_t used = 0;
+    const uint16_t value = RandomBelowFrom(c.n, [&] { return c.words.at(used++); });
+    EXPECT_EQ(value, c.value) << "n = " << c.n;
+    EXPECT_EQ(used, c.used) << "n = " << c.n;
+  }
 }
 
 TEST_F(ServicesTest, SameTimeOfDayGivesTheSameDraws) {
