@@ -11,6 +11,7 @@
 #include "game/game_loop.h"
 #include "game/matches.h"
 #include "platform/services.h"
+#include "scores/dialogs.h"
 #include "screen/frame_buffer.h"
 
 namespace jw::fuzz {
@@ -66,6 +67,7 @@ void ResetGameState() {
   stick = {};
   scoring = {};
   game = {};
+  dialogs = {};
   SetTimerHook(nullptr);
   ClearKeyboard();
 }

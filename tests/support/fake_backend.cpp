@@ -2,6 +2,7 @@
 
 #include "game/game_loop.h"
 #include "game/matches.h"
+#include "scores/dialogs.h"
 #include "screen/frame_buffer.h"
 
 namespace jw::test {
@@ -20,6 +21,7 @@ void FakeBackend::WaitForEvent() {
 void FakeBackendTest::SetUp() {
   TempDirTest::SetUp();
   game = {};
+  dialogs = {};
   scoring = {};
   ClearKeyboard();
   InstallBackend(&keys_);

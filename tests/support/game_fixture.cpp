@@ -6,6 +6,7 @@
 #include "game/game_loop.h"
 #include "game/matches.h"
 #include "platform/backend.h"
+#include "scores/dialogs.h"
 #include "screen/frame_buffer.h"
 
 namespace jw::test {
@@ -23,6 +24,7 @@ void GameTest::SetUp() {
   stick = {};
   scoring = {};
   game = {};
+  dialogs = {};
   game.SavedTimerHook = GetTimerHook();
   ClearKeyboard();
   backend_ = std::make_unique<HeadlessBackend>(EndlessScript());

@@ -196,6 +196,7 @@ class SoakTest : public test::TempDirTest {
     stick = {};
     scoring = {};
     game = {};
+    dialogs = {};
     ClearKeyboard();
     // One picture among the absent ones, so that both kinds of background come up.
     std::vector<uint8_t> picture(PictureBytes);
