@@ -6,6 +6,7 @@ jewelwell_packages=(
   libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick evilwm xfonts-base
   libx11-dev libxtst-dev
+  dpkg-dev lintian appstream desktop-file-utils groff-base
 )
 
 jewelwell_install_missing() {
