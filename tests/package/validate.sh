@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Checks what the build made for the installed game with the tools a distribution checks it with:
+#   tests/package/validate.sh SOURCE_DIR PACKAGING_BUILD_DIR
+set -euo pipefail
+source_dir=$1
+built=$2
+status=0
+fail() { echo "validate: $*" >&2; status=1; }
+
+desktop-file-validate "$source_dir/jewelwell.desktop" || fail "desktop-file-validate complains"
+
+appstream=$(appstreamcli validate --pedantic --no-net "$built/jewelwell.metainfo.xml" 2>&1 || true)
+if grep -q '^E:' <<<"$appstream"; then
+  fail "appstreamcli finds errors:"
+  echo "$appstream" >&2
+fi
+
+for page in jewelwell.6 jewelwell-pic.1; do
+  warnings=$(groff -ww -z -man -t "$built/gz/$page" 2>&1)
+  [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
+  # gzip -9n: no file name and no time stamp in the header, so builds are reproducible.
+  header=$(od -An -tx1 -N8 "$built/gz/$page.gz" | tr -d ' \n')
+  [ "${header:6:10}" = "0000000000" ] || fail "$page.gz carries a name or a time: $header"
+  cmp -s <(gzip -dc "$built/gz/$page.gz") "$built/gz/$page" || fail "$page.gz is not $page"
+done
+
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$built/icons/${size}x${size}/apps/jewelwell.png"
+  file "$icon" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" ||
+    fail "$icon is not a ${size}x${size} RGBA PNG: $(file -b "$icon")"
+done
+file "$built/screenshot.png" | grep -q "PNG image data, 1280 x 800" ||
+  fail "the screenshot is not 1280x800: $(file -b "$built/screenshot.png")"
+exit $status
