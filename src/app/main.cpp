@@ -1,19 +1,24 @@
 // jewelwell: the command line. Without options the game plays in a window with its files in
-// the current directory; --replay FILE --headless plays a replay script without a display.
+// the player's own folder (app/play_folder.h); --replay FILE --headless plays a replay script
+// without a display.
 //
 // Every backend is wired here the same way: the script's events (if any) go on its timeline,
 // its snap lines are written or compared, a recording sees every event, and each thing set up
 // adds its exit step as it is made, so every way out undoes exactly what is there.
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/options.h"
+#include "app/play_folder.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
@@ -32,6 +37,43 @@ bool EnterDir(const Options& options) {
   if (options.dir.empty() || chdir(options.dir.c_str()) == 0) return true;
   Complain("cannot play in " + options.dir, std::strerror(errno));
   return false;
+}
+
+const char* HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  const passwd* user = getpwuid(getuid());
+  return user ? user->pw_dir : nullptr;
+}
+
+// Without --dir the window game plays in the player's own folder, made on the first start with
+// the pictures that came with the game, which it finds from where the program itself is.
+bool EnterPlayFolder(const Options& options) {
+  if (!options.dir.empty()) return EnterDir(options);
+  std::string why;
+  const auto folder = PlayFolderPath(std::getenv("XDG_DATA_HOME"), HomeFolder(), &why);
+  if (!folder) {
+    Complain("no folder to play in", why);
+    return false;
+  }
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  const auto pictures = FindInstalledPictures(program, JEWELWELL_PICTURES_FROM_GAMES);
+  std::vector<std::string> warnings;
+  if (!PreparePlayFolder(*folder, pictures, &warnings, &why)) {
+    Complain("cannot make the folder to play in", why);
+    return false;
+  }
+  for (const std::string& warning : warnings) Complain("a picture was not copied", warning);
+  if (!pictures) {
+    Complain("no pictures to copy into " + folder->string(),
+             "none beside " + program.parent_path().string() + " in " +
+                 JEWELWELL_PICTURES_FROM_GAMES + " or pictures");
+  }
+  if (chdir(folder->c_str()) != 0) {
+    Complain("cannot play in " + folder->string(), std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 // Loads the script, enters the folder to play in and says where snapshots go; nullopt when all
@@ -121,7 +163,7 @@ int RunLive(const Options& options) {
       return ExitFailed;
     }
   }
-  if (!EnterDir(options)) return ExitFailed;
+  if (!EnterPlayFolder(options)) return ExitFailed;
   static std::optional<ScriptWriter> recorder;
   if (record) {
     recorder.emplace(record);

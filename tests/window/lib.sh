@@ -33,10 +33,11 @@ fail() {
   exit 1
 }
 
-# Starts the game in $WORK with the given options and waits for its window to show and take
-# the focus (Xvfb has no window manager to give it).
+# Starts the game in $WORK (given as its --dir, so the player's own folder is never touched) with
+# the given options and waits for its window to show and take the focus (Xvfb has no window
+# manager to give it).
 start_game() {
-  (cd "$WORK" && exec "$GAME" "$@" >"$WORK/stdout" 2>"$WORK/stderr") &
+  (cd "$WORK" && exec "$GAME" --dir "$WORK" "$@" >"$WORK/stdout" 2>"$WORK/stderr") &
   GAME_PID=$!
   WID=""
   for _ in $(seq 100); do

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/frame_buffer.h"
+#include "platform/video.h"
 #include "screen/palette.h"
 
 namespace {
@@ -65,8 +65,7 @@ RgbaImage DrawIcon(int size) {
   RgbaImage icon(size, size);
   const bool stick = size >= StickFromSize;
   const int jewels = stick ? std::size(StickJewels) : 1;
-  const int scale =
-      std::max(1, std::min(size / jw::TileWidth, size / (jw::TileHeight * jewels)));
+  const int scale = std::max(1, std::min(size / jw::TileWidth, size / (jw::TileHeight * jewels)));
   const int left = (size - jw::TileWidth * scale) / 2;
   int top = (size - jw::TileHeight * scale * jewels) / 2;
   for (int n = 0; n < jewels; ++n) {
