@@ -12,10 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/pad_keys.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_pad.h"
 #include "platform/sdl/sdl_present.h"
 #include "platform/timeline.h"
 #include "platform/video.h"
@@ -36,6 +40,11 @@ constexpr uint64_t FastPlayback = 8;
 constexpr int VideoAttempts = 5;
 constexpr Uint32 VideoRetryMs = 200;
 constexpr uint64_t NsPerSecond = 1'000'000'000;
+// A held D-pad direction or stick repeats as a held key does.
+constexpr milliseconds PadRepeatDelay{400}, PadRepeatInterval{50};
+// While a pad is plugged in, the window looks at it this often; without one it sleeps until
+// the next tick or event, and sees a pad plugged in at the next tick.
+constexpr milliseconds PadPollPeriod{8};
 
 // The window's clock is the game's logical clock (platform/timeline.h): a key is stamped with
 // the moment it came in, and the clock moves on to each tick and key only once real time has
@@ -71,6 +80,14 @@ class SdlBackend final : public Timeline {
   void HandlePlaybackKey(const SDL_KeyboardEvent& event);
   void Push(BiosKey key);
 
+  void OpenPads();
+  void TakePadInput();
+  void AddPad(int deviceIndex);
+  void RemovePad(SDL_JoystickID pad);
+  void HandlePadButton(SDL_JoystickID pad, std::optional<PadButton> button, bool down);
+  void PushPad(PadButton button);
+  void RepeatHeldPad();
+
   bool PresentPending() const;
   void PresentIfDue();
   Clock::time_point NextWake(Clock::time_point limit) const;
@@ -96,6 +113,19 @@ class SdlBackend final : public Timeline {
   Clock::time_point lastPresent_ = {};
   bool keySincePresent_ = false;
   bool outputStale_ = true;  // the window must be drawn again (shown, exposed, resized)
+
+  struct Pad {
+    SDL_GameController* controller;
+    StickAsButtons stick;
+  };
+  bool padsUp_ = false;
+  std::map<SDL_JoystickID, Pad> pads_;
+  struct HeldPadButton {
+    SDL_JoystickID pad;
+    PadButton button;
+    Clock::time_point next;
+  };
+  std::optional<HeldPadButton> held_;
 };
 
 bool SdlBackend::Open(std::string* error) {
@@ -156,15 +186,37 @@ bool SdlBackend::Open(std::string* error) {
     return false;
   }
   ReadRefreshRate();
-  if (!Playback()) SDL_StartTextInput();
+  if (!Playback()) {
+    SDL_StartTextInput();
+    OpenPads();
+  }
   start_ = Clock::now();
   return true;
+}
+
+// Gamepads play, but only the game itself: a playback is steered from the keyboard. SDL looks
+// at the pads only when the window asks it to (TakePadInput), so the event wait keeps sleeping
+// in the display's own wait instead of polling every millisecond. Without the subsystem (no
+// joystick support in this SDL) the game still plays from the keyboard.
+void SdlBackend::OpenPads() {
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
+  padsUp_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
+
+// Lets SDL look at the pads: plugged in, pulled out, pressed, released; their events join the
+// queue.
+void SdlBackend::TakePadInput() {
+  if (padsUp_) SDL_GameControllerUpdate();
 }
 
 void SdlBackend::Restore() {
   if (!sdlUp_) return;
   sdlUp_ = false;
   SDL_StopTextInput();
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
+  pads_.clear();
+  held_.reset();
+  padsUp_ = false;
   presenter_.Destroy();
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
@@ -193,8 +245,10 @@ void SdlBackend::SetPlayback(bool paused, uint64_t speed) {
 
 void SdlBackend::PumpInput() {
   PresentIfDue();
+  TakePadInput();
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
+  RepeatHeldPad();
 }
 
 // Shows what the game drew since the last wait, then sleeps until t comes on the clock the
@@ -213,6 +267,8 @@ void SdlBackend::AwaitRealTime(uint64_t t) {
 Clock::time_point SdlBackend::NextWake(Clock::time_point limit) const {
   Clock::time_point wake = limit;
   if (PresentPending()) wake = std::min(wake, lastPresent_ + framePeriod_);
+  if (held_) wake = std::min(wake, held_->next);
+  if (!pads_.empty()) wake = std::min(wake, Clock::now() + PadPollPeriod);
   return wake;
 }
 
@@ -225,6 +281,11 @@ void SdlBackend::Sleep(Clock::time_point until) {
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<int64_t>(ms, 1, INT_MAX)))) {
     Handle(event);
+  }
+  if (padsUp_) {
+    TakePadInput();
+    while (SDL_PollEvent(&event)) Handle(event);
+    RepeatHeldPad();
   }
 }
 
@@ -269,6 +330,26 @@ void SdlBackend::Handle(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN:
       HandleKeyDown(event.key);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      AddPad(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      RemovePad(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      HandlePadButton(event.cbutton.which, PadButtonFor(event.cbutton.button),
+                      event.cbutton.state == SDL_PRESSED);
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+        if (auto found = pads_.find(event.caxis.which); found != pads_.end()) {
+          const StickAsButtons::Change change = found->second.stick.OnAxis(event.caxis.value);
+          if (change.released) HandlePadButton(event.caxis.which, change.released, false);
+          if (change.pressed) HandlePadButton(event.caxis.which, change.pressed, true);
+        }
+      }
       break;
     case SDL_TEXTINPUT:
       for (const BiosKey key : keys_.OnText(event.text.text)) Push(key);
@@ -331,6 +412,50 @@ void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& event) {
 void SdlBackend::Push(BiosKey key) {
   if (!Playback()) Append({TimelineItem::Key, RealNs(), key.ascii, key.scan});
   keySincePresent_ = true;
+}
+
+// --- Gamepads ------------------------------------------------------------------------------
+
+void SdlBackend::AddPad(int deviceIndex) {
+  SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+  if (controller == nullptr) return;  // gone again already, or not a pad SDL can use
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+  if (!pads_.emplace(id, Pad{controller, {}}).second) SDL_GameControllerClose(controller);
+}
+
+void SdlBackend::RemovePad(SDL_JoystickID pad) {
+  const auto found = pads_.find(pad);
+  if (found == pads_.end()) return;
+  SDL_GameControllerClose(found->second.controller);
+  pads_.erase(found);
+  if (held_ && held_->pad == pad) held_.reset();
+}
+
+// A pressed button types its keys at once; a held direction types them again after a moment,
+// then steadily, until it is let go or another button is pressed.
+void SdlBackend::HandlePadButton(SDL_JoystickID pad, std::optional<PadButton> button, bool down) {
+  if (!button || !pads_.contains(pad)) return;
+  if (!down) {
+    if (held_ && held_->pad == pad && held_->button == *button) held_.reset();
+    return;
+  }
+  PushPad(*button);
+  held_.reset();
+  if (PadButtonRepeats(*button)) held_ = HeldPadButton{pad, *button, Clock::now() + PadRepeatDelay};
+}
+
+void SdlBackend::PushPad(PadButton button) {
+  const PadKeys typed = KeysForPadButton(button);
+  for (size_t i = 0; i < typed.count; ++i) Push(typed.keys[i]);
+}
+
+void SdlBackend::RepeatHeldPad() {
+  if (!held_) return;
+  const Clock::time_point now = Clock::now();
+  if (now < held_->next) return;
+  PushPad(held_->button);
+  held_->next += PadRepeatInterval;
+  if (held_->next < now) held_->next = now + PadRepeatInterval;  // no burst after a long wait
 }
 
 // In playback the keyboard steers the playback only: Space pauses and resumes, F switches

@@ -1,0 +1,106 @@
+// The gamepad's buttons as keys: what each types, and that A and B answer the again prompt while
+// in play they do no more than the key they stand for.
+#include "platform/pad_keys.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "scores/dialogs.h"
+#include "support/fake_backend.h"
+#include "support/temp_dir.h"
+
+namespace jw {
+namespace {
+
+std::vector<std::pair<int, int>> Codes(PadButton button) {
+  const PadKeys typed = KeysForPadButton(button);
+  std::vector<std::pair<int, int>> codes;
+  for (size_t i = 0; i < typed.count; ++i)
+    codes.emplace_back(typed.keys[i].ascii, typed.keys[i].scan);
+  return codes;
+}
+
+TEST(PadKeysTest, EachButtonTypesTheKeysOfItsCommand) {
+  using Codes_ = std::vector<std::pair<int, int>>;
+  struct Case {
+    PadButton button;
+    Codes_ codes;  // character and scan code, as the keyboard gives them
+    bool repeats;
+  };
+  const Case cases[] = {
+      {PadButton::Left, {{'j', 0x24}}, true},
+      {PadButton::Right, {{'l', 0x26}}, true},
+      {PadButton::Down, {{' ', 0x39}}, true},
+      {PadButton::A, {{'k', 0x25}, {'a', 0x1E}}, false},
+      {PadButton::B, {{' ', 0x39}, {'e', 0x12}}, false},
+      {PadButton::X, {{'n', 0x31}}, false},
+      {PadButton::Y, {{'+', 0x0D}}, false},
+      {PadButton::Start, {{'p', 0x19}}, false},
+      {PadButton::Back, {{27, 0x01}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.button));
+    EXPECT_EQ(Codes(c.button), c.codes);
+    EXPECT_EQ(PadButtonRepeats(c.button), c.repeats);
+  }
+}
+
+class PadPromptTest : public test::FakeBackendTest {
+ protected:
+  void Press(PadButton button) {
+    const PadKeys typed = KeysForPadButton(button);
+    for (size_t i = 0; i < typed.count; ++i) keys_.Add({typed.keys[i].ascii, typed.keys[i].scan});
+  }
+};
+
+TEST_F(PadPromptTest, AIsYesAndBIsNoAtTheAgainPrompt) {
+  Press(PadButton::A);
+  EXPECT_TRUE(AskAgain());
+  EXPECT_EQ(keys_.KeysLeft(), 0u);
+  keys_.Reset();
+  // The buttons that mean nothing at the prompt are passed over.
+  for (PadButton other : {PadButton::X, PadButton::Y, PadButton::Start, PadButton::Down}) {
+    Press(other);
+  }
+  Press(PadButton::B);
+  EXPECT_FALSE(AskAgain());
+  EXPECT_EQ(keys_.KeysLeft(), 0u);
+}
+
+// In play the second key of A and B is dropped: the game shows exactly what the key alone gives.
+class PadInPlayTest : public test::TempDirTest {
+ protected:
+  static std::string KeyLine(const BiosKey& key) {
+    if (key.ascii == ' ') return "key space\n";
+    if (key.ascii == 27) return "key esc\n";
+    return std::string("key ") + static_cast<char>(key.ascii) + "\n";
+  }
+  // The frame a few ticks after the keys, as PNG bytes.
+  static std::vector<uint8_t> FrameAfter(const std::string& keys) {
+    const std::string script = "clock 10:00:00.00\nwait 20\n" + keys + "wait 2\nsnap f.png\n";
+    test::WriteFileBytes("game.txt", {script.begin(), script.end()});
+    const std::string command = std::string(JEWELWELL_BINARY) + " --replay game.txt --headless";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << script;
+    return test::ReadFileBytes("f.png");
+  }
+};
+
+TEST_F(PadInPlayTest, AAndBDoOnlyWhatTheirKeyDoes) {
+  const std::vector<uint8_t> untouched = FrameAfter("");
+  for (PadButton button : {PadButton::A, PadButton::B}) {
+    SCOPED_TRACE(static_cast<int>(button));
+    const PadKeys typed = KeysForPadButton(button);
+    ASSERT_EQ(typed.count, 2u);
+    const std::vector<uint8_t> key = FrameAfter(KeyLine(typed.keys[0]));
+    EXPECT_NE(key, untouched);  // the key did something to see
+    EXPECT_EQ(FrameAfter(KeyLine(typed.keys[0]) + KeyLine(typed.keys[1])), key);
+  }
+}
+
+}  // namespace
+}  // namespace jw
