@@ -15,6 +15,13 @@ if grep -q '^E:' <<<"$appstream"; then
   echo "$appstream" >&2
 fi
 
+# The copyright file carries the LICENSE's text and holder.
+licence_text() { sed -n '/^Permission/,$p' "$source_dir/LICENSE"; }
+copyright_text() { sed -n '/^ Permission/,$p' "$built/copyright" | sed 's/^ //; s/^\.$//'; }
+cmp -s <(licence_text) <(copyright_text) || fail "the copyright file's licence is not LICENSE's"
+holder=$(grep -m1 '^Copyright' "$source_dir/LICENSE" | sed 's/^Copyright (c) //')
+grep -q "^Copyright: $holder\$" "$built/copyright" || fail "the copyright file does not name $holder"
+
 for page in jewelwell.6 jewelwell-pic.1; do
   warnings=$(groff -ww -z -man -t "$built/gz/$page" 2>&1)
   [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
