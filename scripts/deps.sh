@@ -1,17 +1,22 @@
 # Installs the Debian packages that building, playing and testing need, when they are missing.
-# Sourced by ./play, ./check and bench/run.
+# Sourced by ./play (the game's own packages only), ./check and bench/run (all of them).
 
-jewelwell_packages=(
-  cmake make g++ clang libclang-rt-14-dev clang-format pkg-config
-  libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
+# What building and running the game and its picture tool needs.
+jewelwell_play_packages=(
+  cmake make g++ pkg-config libsdl2-dev libpng-dev
+)
+# What the tests, the sanitizer and fuzz builds, the benchmarks and the window tests add.
+jewelwell_check_packages=(
+  clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick evilwm xfonts-base
   libx11-dev libxtst-dev
   dpkg-dev lintian appstream desktop-file-utils groff-base
 )
 
-jewelwell_install_missing() {
-  local missing=() p
-  for p in "${jewelwell_packages[@]}"; do
+jewelwell_install_missing() {  # jewelwell_install_missing [play]: without play, everything
+  local wanted=("${jewelwell_play_packages[@]}") missing=() p
+  [ "${1:-}" = play ] || wanted+=("${jewelwell_check_packages[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

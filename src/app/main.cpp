@@ -107,6 +107,13 @@ std::optional<int> PrepareReplay(const Options& options, ReplayScript* script,
   return std::nullopt;
 }
 
+// "game 1: score 1234, level 3, 212 jewels" on stdout as each game of a headless replay ends.
+void PrintGameEnd(const GameEnd& end) {
+  std::printf("game %d: score %d, level %d, %d jewels\n", end.number, static_cast<int>(end.score),
+              static_cast<int>(end.level), static_cast<int>(end.jewels));
+  std::fflush(stdout);
+}
+
 // What every backend gets: the events to play, what a snap line does, and the recording.
 struct Wiring {
   const ReplayScript* script = nullptr;
@@ -140,8 +147,9 @@ int RunReplay(const Options& options) {
   std::unique_ptr<Timeline> backend;
   if (options.headless) {
     backend = std::make_unique<HeadlessBackend>(script.clock, script.endTime);
+    if (!options.quiet) SetGameEndHook(PrintGameEnd);
   } else {
-    WindowOptions window{options.fullscreen, options.aspect, /*playback=*/true};
+    WindowOptions window{options.fullscreen, options.aspect, /*playback=*/true, false};
     std::string error;
     backend = OpenWindow(window, script.clock, script.endTime, &error);
     if (!backend) {
@@ -169,7 +177,7 @@ int RunLive(const Options& options) {
     recorder.emplace(record);
     recorder->Line("# jewelwell recording; replay with: jewelwell --replay FILE [--headless]");
   }
-  WindowOptions window{options.fullscreen, options.aspect, /*playback=*/false};
+  WindowOptions window{options.fullscreen, options.aspect, /*playback=*/false, options.arrows};
   std::string error;
   std::unique_ptr<Timeline> backend = OpenWindow(window, LocalTimeOfDay(), NoEnd, &error);
   if (!backend) {
@@ -180,6 +188,9 @@ int RunLive(const Options& options) {
 }
 
 int Main(int argc, char** argv) {
+  // Before any file is opened: a signal from now on ends the program through the exit steps,
+  // which finish the recording and remove what is half-written.
+  CatchSignals();
   const ParsedOptions parsed = ParseOptions(argc, argv);
   if (parsed.exitCode) return *parsed.exitCode;
   if (!parsed.options.replay.empty()) return RunReplay(parsed.options);

@@ -7,9 +7,9 @@ namespace jw::app {
 namespace {
 
 const char Usage[] =
-    "usage: jewelwell [--dir DIR] [--fullscreen] [--no-aspect] [--record FILE]\n"
+    "usage: jewelwell [--dir DIR] [--fullscreen] [--no-aspect] [--arrows] [--record FILE]\n"
     "       jewelwell --replay FILE [--dir DIR] [--fullscreen] [--no-aspect]\n"
-    "       jewelwell --replay FILE --headless [--verify] [--dir DIR]\n"
+    "       jewelwell --replay FILE --headless [--verify] [--quiet] [--dir DIR]\n"
     "       jewelwell --help | --version\n";
 
 const char Help[] =
@@ -20,15 +20,18 @@ const char Help[] =
     "                  window game's own folder $XDG_DATA_HOME/jewelwell, a replay here\n"
     "  --fullscreen    start in fullscreen (Alt+Enter toggles it)\n"
     "  --no-aspect     show square pixels instead of the 4:3 shape of the screen\n"
+    "  --arrows        the arrow keys type J, L, K and space (left, right, turn, down)\n"
     "  --record FILE   write a recording of the games to FILE\n"
     "  --replay FILE   play back a recording or replay script (see docs/replay.md); in the\n"
     "                  window Space pauses, F switches to 8x speed and back, Esc stops\n"
     "  --headless      with --replay: run without a window, on a virtual clock\n"
     "  --verify        with --replay --headless: compare each snapshot with the file on disk\n"
+    "  --quiet         with --replay --headless: leave out the line about each game\n"
     "  --help          show this help\n"
     "  --version       show the version\n"
     "\n"
-    "Keys: J left, L right, K rotate, space down, N preview, + faster, P pause, Esc quit.\n";
+    "Keys: J left, L right, K rotate, space down, N preview, + faster, P pause, Esc quit;\n"
+    "Alt+Enter fullscreen, PrintScreen saves the screen as jewelwell-DATE-TIME.png here.\n";
 
 ParsedOptions UsageError(const std::string& message) {
   std::fprintf(stderr, "jewelwell: %s\n%s", message.c_str(), Usage);
@@ -47,6 +50,7 @@ void Complain(const std::string& what, const std::string& why) {
 
 ParsedOptions ParseOptions(int argc, char** argv) {
   Options options;
+  bool help = false, version = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string* into) {
@@ -55,13 +59,9 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       return true;
     };
     if (arg == "--help" || arg == "-h") {
-      std::fputs(Usage, stdout);
-      std::fputs("\n", stdout);
-      std::fputs(Help, stdout);
-      return Done(0);
+      help = true;
     } else if (arg == "--version") {
-      std::printf("jewelwell %s\n", JEWELWELL_VERSION);
-      return Done(0);
+      version = true;
     } else if (arg == "--dir") {
       if (!value(&options.dir)) return UsageError("--dir needs a folder");
     } else if (arg == "--replay") {
@@ -76,9 +76,25 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       options.fullscreen = true;
     } else if (arg == "--no-aspect") {
       options.aspect = false;
-    } else {
+    } else if (arg == "--arrows") {
+      options.arrows = true;
+    } else if (arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg.starts_with("-")) {
       return UsageError("unknown option '" + arg + "'");
+    } else {
+      return UsageError("unexpected argument '" + arg + "'");
     }
+  }
+  if (help) {
+    std::fputs(Usage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(Help, stdout);
+    return Done(0);
+  }
+  if (version) {
+    std::printf("jewelwell %s\n", JEWELWELL_VERSION);
+    return Done(0);
   }
   if (options.headless && options.replay.empty()) {
     return UsageError("--headless needs --replay FILE");
@@ -88,6 +104,12 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   }
   if (options.verify && !options.headless) {
     return UsageError("--verify needs --replay FILE --headless");
+  }
+  if (options.quiet && !options.headless) {
+    return UsageError("--quiet needs --replay FILE --headless");
+  }
+  if (options.arrows && !options.replay.empty()) {
+    return UsageError("--arrows is for play: a replay holds the keys the game received");
   }
   return {options, std::nullopt};
 }

@@ -14,9 +14,11 @@ struct Options {
   std::string replay;
   bool headless = false;
   bool verify = false;
+  bool quiet = false;  // no line per game from a headless replay
   std::string record;
   bool fullscreen = false;
   bool aspect = true;
+  bool arrows = false;  // the window's arrow keys type the game's letters
 };
 
 // The options, or the exit code when the program ends here (0 after --help or --version, with

@@ -17,6 +17,8 @@ GameLoop game;
 
 namespace {
 
+GameEndHook gameEndHook = nullptr;
+
 constexpr int16_t TicksPerStepAtLevel0 = 12;
 constexpr uint32_t PhasePauseMs = 200;
 constexpr int16_t FreshLastStick = 10;  // differs from every column, so the first pass redraws
@@ -129,6 +131,7 @@ void PlayGames() {
   game.TickCount = 0;
   game.SavedTimerHook = GetTimerHook();
   SetTimerHook(TimerTick);
+  int played = 0;
   do {
     NewGame();
     DrawFirstStick();
@@ -138,13 +141,20 @@ void PlayGames() {
       if (!game.QuitRequested) ResolveLanding();
     } while (!IsGameOver() && !game.QuitRequested);
     DrawStatus();
+    ++played;
+    if (gameEndHook) gameEndHook({played, scoring.Score, scoring.Level, game.JewelsCleared});
     UpdateHighScores(scoring.Score);
   } while (AskAgain());
   SetTimerHook(game.SavedTimerHook);
 }
 
+void SetGameEndHook(GameEndHook hook) {
+  gameEndHook = hook;
+}
+
 void NewGame() {
   scoring.ClearedCount = 0;
+  game.JewelsCleared = 0;
   dialogs.TopTenShown = dialogs.PromptShown = stick.InStep = game.QuitRequested = game.Paused =
       false;
   DrawBox(StatusBox.left, StatusBox.top, StatusBox.right, StatusBox.bottom, PanelText, PanelBack);

@@ -15,7 +15,19 @@ struct GameLoop {
   bool ShowNext;
   bool Paused;
   bool QuitRequested;
+  int32_t JewelsCleared;  // in this game, all of them (the level's count starts over)
 };
+
+// How a game ended, for whoever watches the session (the headless replay prints it).
+struct GameEnd {
+  int number;  // 1 for the session's first game
+  int32_t score;
+  int16_t level;
+  int32_t jewels;
+};
+using GameEndHook = void (*)(const GameEnd& end);
+// Called at the end of every game, before its score goes to the table; nullptr: nobody.
+void SetGameEndHook(GameEndHook hook);
 
 extern GameLoop game;
 

@@ -52,6 +52,7 @@ bool MarkRuns(MarkGrid& marks) {
 }
 
 void ScoreJewel() {
+  ++game.JewelsCleared;
   if (++scoring.ClearedCount == JewelsPerLevel) {
     if (scoring.Level < MaxLevel) ++scoring.Level;
     scoring.ClearedCount = 0;

@@ -36,14 +36,18 @@ class Backend {
   virtual void Run(void (*entry)()) { entry(); }
 };
 
-// The backend the services use; nullptr before start-up.
+// The backend the services use; nullptr before start-up. Installing one also catches the
+// signals (see CatchSignals).
 void InstallBackend(Backend* backend);
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) from now on ask for the break, which ends the
+// program at its next wait through the exit steps. The app calls it before it opens any file.
+void CatchSignals();
 
 // Called by a backend.
 void RunTimerTick();                        // one tick: runs the installed timer hook
 bool PushKey(uint8_t ascii, uint8_t scan);  // false when the type-ahead buffer is full
 void ClearKeyboard();                       // empties the buffer and any pending scan code
-void RequestBreak();  // Ctrl+Break, SIGINT, SIGTERM: exit 255 at the next wait
+void RequestBreak();  // Ctrl+Break, SIGINT, SIGTERM, SIGHUP: exit 255 at the next wait
 
 // Undoes what start-up did (see above) and exits with code.
 [[noreturn]] void ExitProgram(int code);

@@ -160,15 +160,16 @@ void ErrorStop(int number, const char* place) {
   std::exit(number);
 }
 
+void CatchSignals() {
+  struct sigaction action = {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
 void InstallBackend(Backend* installed) {
   backend = installed;
-  if (installed) {
-    struct sigaction action = {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-  }
+  if (installed) CatchSignals();
 }
 
 void RunTimerTick() {

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,7 +46,8 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/jewelwell-replay-XXXXXX";
   if (!mkdtemp(pattern.data())) {
-    *error = "cannot make a folder for the replay";
+    *error = "cannot make a folder for the replay in " + pattern.substr(0, pattern.rfind('/')) +
+             ": " + std::strerror(errno);
     return false;
   }
   replayFolder = pattern;
@@ -61,7 +64,7 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
       continue;
     }
     if (!WriteWhole(target, bytes)) {
-      *error = "cannot write " + target;
+      *error = "cannot write " + target + ": " + std::strerror(errno);
       return false;
     }
   }
@@ -71,7 +74,7 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
                  differing.c_str(), differing.find(',') == std::string::npos ? "is" : "are");
   }
   if (chdir(replayFolder.c_str()) != 0) {
-    *error = "cannot enter " + replayFolder;
+    *error = "cannot enter " + replayFolder + ": " + std::strerror(errno);
     return false;
   }
   return true;

@@ -1,8 +1,13 @@
 #include "platform/replay/replay_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 
 #include "platform/key_table.h"
@@ -84,6 +89,43 @@ int HexDigit(char c) {
 }
 
 constexpr size_t MaxCarriedBytes = 65536;
+constexpr size_t ReadChunk = 65536;
+
+// The whole file; a folder or a file that cannot be read is an error that says why.
+std::optional<ScriptError> ReadScriptText(const std::string& path, std::string* text) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ScriptError{0, std::string("cannot read it: ") + std::strerror(errno)};
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    return ScriptError{0, "a folder, not a replay script"};
+  }
+  char buffer[ReadChunk];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int why = errno;
+      close(fd);
+      return ScriptError{0, std::string("cannot read it: ") + std::strerror(why)};
+    }
+    text->append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return std::nullopt;
+}
+
+// The number of the first line that is neither blank nor a comment.
+int FirstCommandLine(const std::string& text) {
+  std::istringstream in(text);
+  std::string raw;
+  for (int line = 1; std::getline(in, raw); ++line) {
+    const std::string_view content = Trim(raw);
+    if (!content.empty() && content[0] != '#') return line;
+  }
+  return 0;
+}
 
 // NAME absent | NAME bytes HEX | NAME crc32 HEX SIZE
 std::optional<std::string> ParseStartFile(std::string_view text, StartFile* file) {
@@ -209,12 +251,20 @@ uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t crc) {
 }
 
 std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScript* script) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ScriptError{0, "cannot read the script"};
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return ScriptError{0, "cannot read the script"};
-  return ParseReplayScript(text.str(), script);
+  std::string text;
+  if (auto error = ReadScriptText(path, &text)) return error;
+  const int first = FirstCommandLine(text);
+  if (first == 0) {
+    return ScriptError{0, text.empty() ? "empty: nothing to replay"
+                                       : "empty: nothing to replay, only comments"};
+  }
+  std::optional<ScriptError> error = ParseReplayScript(text, script);
+  // A file whose first command is no command at all, or that holds a NUL, was never a script.
+  const bool binary = text.find('\0') != std::string::npos;
+  if (binary || (error && error->line == first && error->message.starts_with("unknown command"))) {
+    return ScriptError{0, "not a replay script (docs/replay.md describes them)"};
+  }
+  return error;
 }
 
 }  // namespace jw

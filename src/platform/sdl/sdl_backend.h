@@ -13,6 +13,8 @@ struct WindowOptions {
   bool aspect = true;       // the 4:3 shape of the monitor; false: square pixels
   // The events come from a script appended to the timeline; the keyboard steers the playback.
   bool playback = false;
+  // The arrow keys type the game's letters: Left J, Right L, Up K, Down space.
+  bool arrows = false;
 };
 
 // Opens the window on the game's clock, starting at clock and ending at endTime. Closing the
