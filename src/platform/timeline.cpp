@@ -48,6 +48,7 @@ bool Timeline::DeliverDue(bool snapWaitsForKeys) {
       ++next_;
       if (onDeliver) onDeliver(item);
       if (onSnap) onSnap(item);
+      Snapped(item);
     } else {
       ++next_;
       if (onDeliver) onDeliver(item);

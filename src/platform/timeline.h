@@ -78,6 +78,8 @@ class Timeline : public Backend {
   virtual void AwaitRealTime(uint64_t) {}
   // Takes in input that has arrived, without waiting.
   virtual void PumpInput() {}
+  // A snapshot has been taken (onSnap has run); the window says so.
+  virtual void Snapped(const TimelineItem&) {}
   // The end of the run; by default the program exits with code 0.
   [[noreturn]] virtual void Finish();
 

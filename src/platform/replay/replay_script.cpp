@@ -255,8 +255,8 @@ std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScrip
   if (auto error = ReadScriptText(path, &text)) return error;
   const int first = FirstCommandLine(text);
   if (first == 0) {
-    return ScriptError{0, text.empty() ? "empty: nothing to replay"
-                                       : "empty: nothing to replay, only comments"};
+    return ScriptError{
+        0, text.empty() ? "empty: nothing to replay" : "empty: nothing to replay, only comments"};
   }
   std::optional<ScriptError> error = ParseReplayScript(text, script);
   // A file whose first command is no command at all, or that holds a NUL, was never a script.

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/pad_keys.h"
@@ -33,8 +34,10 @@ using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
 constexpr char WindowTitle[] = "jewelwell";
-constexpr int DefaultWindowWidth = 960, DefaultWindowHeight = 720;  // 3x, in the 4:3 shape
-constexpr int FallbackRefreshHz = 60;  // for displays that do not say (Xvfb says 0)
+// 3x, in the 4:3 shape of the monitor, or of square pixels.
+constexpr int DefaultWindowWidth = 960, DefaultWindowHeight = 720, SquareWindowHeight = 600;
+constexpr auto NoticeTime = std::chrono::seconds(3);  // a saved screenshot's name in the title
+constexpr int FallbackRefreshHz = 60;                 // for displays that do not say (Xvfb says 0)
 constexpr int MaxScreenshotsPerSecond = 99;
 constexpr uint64_t FastPlayback = 8;
 constexpr int VideoAttempts = 5;
@@ -65,14 +68,21 @@ class SdlBackend final : public Timeline {
   bool Reached(uint64_t t) override { return PlayNs() >= t; }
   void AwaitRealTime(uint64_t t) override;
   void PumpInput() override;
+  void Snapped(const TimelineItem& item) override;
 
  private:
   bool Playback() const { return options_.playback; }
   uint64_t RealNs() const;
-  // The clock the events follow: real time in play; in playback real time scaled by the speed,
-  // standing still while paused.
+  // Real time less the time the window spent minimized or hidden: the clock stands still
+  // there, so the game goes on where it stopped.
+  uint64_t ShownNs() const;
+  void SetAway(bool away);
+  // The clock the events follow: shown time in play; in playback shown time scaled by the
+  // speed, standing still while paused.
   uint64_t PlayNs() const;
   void SetPlayback(bool paused, uint64_t speed);
+  // The title: "jewelwell", in playback with its speed, and for a moment what was saved.
+  void UpdateTitle();
 
   void Handle(const SDL_Event& event);
   void HandleWindowEvent(const SDL_WindowEvent& event);
@@ -105,6 +115,14 @@ class SdlBackend final : public Timeline {
   bool fullscreen_ = false;
 
   Clock::time_point start_;
+  // Minimized or hidden: awaySince_ is when the window went; awayNs_ all the time it was away
+  // before.
+  bool away_ = false;
+  uint64_t awaySince_ = 0, awayNs_ = 0;
+  std::string title_ = WindowTitle, notice_;
+  Clock::time_point noticeUntil_ = {};
+  SDL_Rect windowed_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, DefaultWindowWidth,
+                        DefaultWindowHeight};
   // Playback: PlayNs is playBase_ + (real - realBase_) * speed_ while not paused.
   uint64_t playBase_ = 0, realBase_ = 0, speed_ = 1;
   bool paused_ = false;
@@ -167,18 +185,18 @@ bool SdlBackend::Open(std::string* error) {
   }
   sdlUp_ = true;
 
-  fullscreen_ = options_.fullscreen;
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             DefaultWindowWidth, DefaultWindowHeight, flags);
+  // No smallest size: a window manager that kept to one would leave SDL with a size the window
+  // does not have. The picture fits any size, down to a few pixels.
+  if (!options_.aspect) windowed_.h = SquareWindowHeight;
+  window_ = SDL_CreateWindow(WindowTitle, windowed_.x, windowed_.y, windowed_.w, windowed_.h,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     *error = SDL_GetError();
     Restore();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, ScreenWidth, ScreenHeight);
-  if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
+  if (options_.fullscreen) ToggleFullscreen();
+  UpdateTitle();
   std::string presentError;
   if (!presenter_.Create(window_, options_.aspect, &presentError)) {
     *error = "cannot draw in it: " + presentError;
@@ -230,20 +248,59 @@ uint64_t SdlBackend::RealNs() const {
   return static_cast<uint64_t>(std::max<int64_t>(elapsed, 0));
 }
 
+uint64_t SdlBackend::ShownNs() const {
+  return (away_ ? awaySince_ : RealNs()) - awayNs_;
+}
+
+void SdlBackend::SetAway(bool away) {
+  if (away == away_) return;
+  if (away) {
+    awaySince_ = RealNs();
+  } else {
+    awayNs_ += RealNs() - awaySince_;
+  }
+  away_ = away;
+}
+
 uint64_t SdlBackend::PlayNs() const {
-  if (!Playback()) return RealNs();
+  if (!Playback()) return ShownNs();
   if (paused_) return playBase_;
-  return playBase_ + (RealNs() - realBase_) * speed_;
+  return playBase_ + (ShownNs() - realBase_) * speed_;
 }
 
 void SdlBackend::SetPlayback(bool paused, uint64_t speed) {
   playBase_ = PlayNs();
-  realBase_ = RealNs();
+  realBase_ = ShownNs();
   paused_ = paused;
   speed_ = speed;
+  UpdateTitle();
+}
+
+void SdlBackend::UpdateTitle() {
+  std::string title = WindowTitle;
+  if (Playback()) {
+    title += paused_ ? " (replay, paused)" : " (replay, " + std::to_string(speed_) + "x)";
+  }
+  if (!notice_.empty() && Clock::now() < noticeUntil_) {
+    title += " - " + notice_;
+  } else {
+    notice_.clear();
+  }
+  if (title == title_) return;
+  title_ = std::move(title);
+  SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+void SdlBackend::Snapped(const TimelineItem& item) {
+  struct stat info;
+  if (stat(item.file.c_str(), &info) != 0) return;  // the handler has said why not
+  notice_ = "saved " + item.file;
+  noticeUntil_ = Clock::now() + NoticeTime;
+  UpdateTitle();
 }
 
 void SdlBackend::PumpInput() {
+  if (!notice_.empty()) UpdateTitle();
   PresentIfDue();
   TakePadInput();
   SDL_Event event;
@@ -254,21 +311,24 @@ void SdlBackend::PumpInput() {
 // Shows what the game drew since the last wait, then sleeps until t comes on the clock the
 // events follow, or until input or a frame is due.
 void SdlBackend::AwaitRealTime(uint64_t t) {
+  if (!notice_.empty()) UpdateTitle();
   PresentIfDue();
+  // While the window is away nothing falls due: the wait lasts until it is back.
   Clock::time_point until = Clock::time_point::max();
-  if (!Playback()) {
-    until = start_ + nanoseconds(t);
-  } else if (!paused_) {
-    until = start_ + nanoseconds(realBase_ + (t - std::min(t, playBase_)) / speed_);
+  if (!away_ && !Playback()) {
+    until = start_ + nanoseconds(awayNs_ + t);
+  } else if (!away_ && !paused_) {
+    until = start_ + nanoseconds(awayNs_ + realBase_ + (t - std::min(t, playBase_)) / speed_);
   }
   Sleep(NextWake(until));
 }
 
 Clock::time_point SdlBackend::NextWake(Clock::time_point limit) const {
   Clock::time_point wake = limit;
-  if (PresentPending()) wake = std::min(wake, lastPresent_ + framePeriod_);
+  if (PresentPending() && !away_) wake = std::min(wake, lastPresent_ + framePeriod_);
   if (held_) wake = std::min(wake, held_->next);
   if (!pads_.empty()) wake = std::min(wake, Clock::now() + PadPollPeriod);
+  if (!notice_.empty()) wake = std::min(wake, noticeUntil_);
   return wake;
 }
 
@@ -374,10 +434,17 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& event) {
       ReadRefreshRate();
       outputStale_ = true;
       break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      SetAway(true);
+      break;
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
+      SetAway(false);
+      outputStale_ = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
       outputStale_ = true;
       break;
     default:
@@ -390,14 +457,20 @@ void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& event) {
   const KeyPress press = keys_.OnKeyDown(event.keysym.sym, event.keysym.mod);
   switch (press.action) {
     case KeyAction::Bios:
-      Push(press.key);  // held keys repeat as the system repeats them
+      // Held keys repeat as the system repeats them.
+      if (const auto letter = ArrowAsLetter(event.keysym.sym, event.keysym.mod);
+          options_.arrows && letter) {
+        Push(*letter);
+      } else {
+        Push(press.key);
+      }
       break;
     case KeyAction::ToggleFullscreen:
       if (!event.repeat) ToggleFullscreen();
       break;
     case KeyAction::Screenshot:
       // A snapshot on the game's clock, so that a recording's replay writes the same picture.
-      if (!event.repeat) Append({TimelineItem::Snap, RealNs(), 0, 0, ScreenshotName()});
+      if (!event.repeat) Append({TimelineItem::Snap, ShownNs(), 0, 0, ScreenshotName()});
       break;
     case KeyAction::Break:
       RequestBreak();
@@ -410,7 +483,7 @@ void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& event) {
 
 // The key comes in when the game's clock reaches the moment it was pressed.
 void SdlBackend::Push(BiosKey key) {
-  if (!Playback()) Append({TimelineItem::Key, RealNs(), key.ascii, key.scan});
+  if (!Playback()) Append({TimelineItem::Key, ShownNs(), key.ascii, key.scan});
   keySincePresent_ = true;
 }
 
@@ -481,9 +554,25 @@ void SdlBackend::HandlePlaybackKey(const SDL_KeyboardEvent& event) {
   }
 }
 
+// Fullscreen at the desktop's resolution. A window manager gives it; without one the request
+// would change nothing but SDL's idea of the size, so the window first covers the display
+// itself, and afterwards takes back the place and size it had.
 void SdlBackend::ToggleFullscreen() {
   const bool wanted = !fullscreen_;
+  if (wanted) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display) == 0) {
+      SDL_SetWindowPosition(window_, display.x, display.y);
+      SDL_SetWindowSize(window_, display.w, display.h);
+    }
+  }
   if (SDL_SetWindowFullscreen(window_, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  if (!wanted) {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
   fullscreen_ = wanted;
   SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
   presenter_.OutputChanged();

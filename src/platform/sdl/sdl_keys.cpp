@@ -186,6 +186,22 @@ std::vector<BiosKey> KeysForText(std::string_view utf8) {
   return keys;
 }
 
+std::optional<BiosKey> ArrowAsLetter(SDL_Keycode key, Uint16 mod) {
+  if (mod & (KMOD_CTRL | KMOD_ALT)) return std::nullopt;
+  switch (key) {
+    case SDLK_LEFT:
+      return KeyForChar('j');
+    case SDLK_RIGHT:
+      return KeyForChar('l');
+    case SDLK_UP:
+      return KeyForChar('k');
+    case SDLK_DOWN:
+      return KeyForChar(' ');
+    default:
+      return std::nullopt;
+  }
+}
+
 KeyPress KeyTranslator::OnKeyDown(SDL_Keycode key, Uint16 mod) {
   const KeyPress press = TranslateKeyDown(key, mod);
   // A modifier pressed alone types nothing, and leaves the text of the key before it alone.

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct KeyPress {
 
 // What a key press means, from its layout-mapped key and the modifiers held.
 KeyPress TranslateKeyDown(SDL_Keycode key, Uint16 mod);
+
+// With --arrows the arrow keys type the game's letters, as a keyboard layout would: Left j,
+// Right l, Up k, Down space. Any other key, or an arrow with Ctrl or Alt held: nullopt.
+std::optional<BiosKey> ArrowAsLetter(SDL_Keycode key, Uint16 mod);
 
 // The codes of typed text (UTF-8): one for each printable ASCII character; characters outside
 // ASCII have no code on this keyboard and are dropped.
