@@ -92,7 +92,7 @@ std::string ShortPicture(const std::string& path, size_t bytes) {
 }
 
 int Import(const Options& options) {
-  Picture picture = ImportImage(ReadPng(options.files[0]), options.dither);
+  Picture picture = ImportPng(options.files[0], options.dither);
   WriteFileAtomically(options.files[1], picture);
   return ExitOk;
 }

@@ -56,35 +56,64 @@ int BayerRank(int x, int y) {
 
 }  // namespace
 
-std::vector<float> CoverScreenLuma(const RgbaImage& image) {
-  double scale = std::max(double(ScreenWidth) / image.width, double(ScreenHeight) / image.height);
-  AxisTaps across = TapsForAxis(image.width, ScreenWidth, scale);
-  AxisTaps down = TapsForAxis(image.height, ScreenHeight, scale);
+void CoverScreen::Start(int width, int height) {
+  double scale = std::max(double(ScreenWidth) / width, double(ScreenHeight) / height);
+  width_ = width;
+  across_.clear();
+  down_.clear();
+  for (auto& taps : TapsForAxis(width, ScreenWidth, scale)) {
+    across_.emplace_back();
+    for (const auto& t : taps) across_.back().push_back({t.source, t.weight});
+  }
+  for (auto& taps : TapsForAxis(height, ScreenHeight, scale)) {
+    down_.emplace_back();
+    for (const auto& t : taps) down_.back().push_back({t.source, t.weight});
+  }
+  firstOpen_ = 0;
+  luma_.assign(width, 0);
+  spread_.assign(ScreenWidth, 0);
+  screen_.assign(size_t(ScreenWidth) * ScreenHeight, 0);
+}
 
-  // Each source row that an output row draws on, scaled across the screen.
-  std::vector<std::vector<float>> rows(image.height);
-  std::vector<float> luma(image.width);
-  for (const auto& rowTaps : down) {
-    for (const Tap& tap : rowTaps) {
-      std::vector<float>& row = rows[tap.source];
-      if (!row.empty()) continue;
-      for (int x = 0; x < image.width; ++x) luma[x] = LumaOverBlack(image.At(x, tap.source));
-      row.resize(ScreenWidth);
-      for (int x = 0; x < ScreenWidth; ++x) {
-        for (const Tap& t : across[x]) row[x] += t.weight * luma[t.source];
+// Each output row takes its source rows in order, so the sums come out as they would with the
+// whole image at hand.
+void CoverScreen::Row(int y, const uint8_t* rgba) {
+  auto lastSource = [&](size_t o) { return down_[o].back().source; };
+  while (firstOpen_ < down_.size() && lastSource(firstOpen_) < y) ++firstOpen_;
+  bool spread = false;
+  for (size_t o = firstOpen_; o < down_.size() && down_[o].front().source <= y; ++o) {
+    for (const Tap& tap : down_[o]) {
+      if (tap.source != y) continue;
+      if (!spread) {
+        for (int x = 0; x < width_; ++x) luma_[x] = LumaOverBlack(rgba + size_t(x) * 4);
+        for (int x = 0; x < ScreenWidth; ++x) {
+          float sum = 0;
+          for (const Tap& t : across_[x]) sum += t.weight * luma_[t.source];
+          spread_[x] = sum;
+        }
+        spread = true;
       }
+      float* out = &screen_[o * ScreenWidth];
+      for (int x = 0; x < ScreenWidth; ++x) out[x] += tap.weight * spread_[x];
     }
   }
+}
 
+std::vector<float> CoverScreen::Luma() const {
   std::vector<float> screen(PictureBytes);
   for (int y = 0; y < ScreenHeight; ++y) {
     for (int x = 0; x < ScreenWidth; ++x) {
-      float sum = 0;
-      for (const Tap& tap : down[y]) sum += tap.weight * rows[tap.source][x];
-      screen[PictureIndex(x, y)] = std::clamp(sum, 0.0f, 1.0f);
+      screen[PictureIndex(x, y)] = std::clamp(screen_[size_t(y) * ScreenWidth + x], 0.0f, 1.0f);
     }
   }
   return screen;
+}
+
+std::vector<float> CoverScreenLuma(const RgbaImage& image) {
+  CoverScreen cover;
+  cover.Start(image.width, image.height);
+  for (int y = 0; y < image.height; ++y) cover.Row(y, image.At(0, y));
+  return cover.Luma();
 }
 
 Picture LumaToPicture(const std::vector<float>& luma, bool dither) {
@@ -101,6 +130,12 @@ Picture LumaToPicture(const std::vector<float>& luma, bool dither) {
 
 Picture ImportImage(const RgbaImage& image, bool dither) {
   return LumaToPicture(CoverScreenLuma(image), dither);
+}
+
+Picture ImportPng(const std::string& path, bool dither) {
+  CoverScreen cover;
+  ReadPngRows(path, &cover);
+  return LumaToPicture(cover.Luma(), dither);
 }
 
 std::vector<uint8_t> PictureToRgb(const Picture& picture, int tint, bool mask) {

@@ -11,11 +11,12 @@
 #include "screen/palette.h"
 
 namespace jw::pic {
-namespace {
 
 std::string SystemError(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
+
+namespace {
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
   size_t done = 0;

@@ -22,6 +22,9 @@ inline constexpr int ShownBytes = 24640;  // the pixels the mask leaves to the p
 inline constexpr int RampFirst = 64, RampLast = 127, RampSteps = RampLast - RampFirst;
 inline constexpr int TintCount = 6;
 
+// "cannot open PATH: why", with the reason errno gives.
+std::string SystemError(const std::string& what, const std::string& path);
+
 // A failure the tool reports on one line and ends with exit code 1.
 struct PicError : std::runtime_error {
   using std::runtime_error::runtime_error;
