@@ -134,6 +134,15 @@ TEST_F(MatchesTest, FiveJewelsAcrossTheHundredth) {
   EXPECT_EQ(scoring.ClearedCount, 3);
 }
 
+// The game's own count of its jewels goes on across the hundredth.
+TEST_F(MatchesTest, TheGamesJewelsCountOnAcrossTheHundredth) {
+  SetRows({"33333.."});
+  scoring = {0, 0, 98};
+  game.JewelsCleared = 98;
+  EXPECT_FALSE(FindMatches());
+  EXPECT_EQ(game.JewelsCleared, 103);
+}
+
 TEST_F(MatchesTest, LevelTenStaysAtTenAndTheCountRollsOver) {
   SetRows({"333...."});
   scoring = {10, 0, 99};

@@ -1,4 +1,5 @@
 #include <png.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -267,6 +268,63 @@ TEST(ShippedPictures, UseTheWholeRampWithDetailWhereShown) {
       EXPECT_GE(shades.size(), 32u) << name << " below the panel at x " << left;
     }
   }
+}
+
+}  // namespace
+}  // namespace jw::pic
+
+namespace jw::pic {
+namespace {
+
+// A grey PNG written row by row, black on the left half and white on the right, never held
+// whole.
+void WriteHalvesPng(const char* path, uint32_t width, uint32_t height) {
+  std::FILE* file = std::fopen(path, "wb");
+  ASSERT_NE(file, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<uint8_t> row(width, 0);
+  std::fill(row.begin() + width / 2, row.end(), 255);
+  for (uint32_t y = 0; y < height; ++y) png_write_row(png, row.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+long MaxResidentKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Larger than a picture the tool could hold whole (17000x17000 RGBA is 1.1 GB): read row by
+// row, it takes a few megabytes, and comes out right.
+TEST_F(PictureToolTest, ImportsAHugePngRowByRow) {
+  constexpr uint32_t Side = 17000;
+  WriteHalvesPng("huge.png", Side, Side);
+  const long before = MaxResidentKb();
+  ASSERT_EQ(Run({"import", "huge.png", "huge.pic"}), ExitOk) << err_;
+  EXPECT_LT(MaxResidentKb() - before, 200 * 1024) << "kilobytes more at the peak";
+  const std::vector<uint8_t> picture = ReadFileBytes("huge.pic");
+  ASSERT_EQ(picture.size(), size_t(PictureBytes));
+  EXPECT_EQ(picture[PictureIndex(10, 100)], RampFirst);
+  EXPECT_EQ(picture[PictureIndex(310, 100)], RampLast);
+}
+
+// Beyond what the tool reads, the message gives the picture's size and the limit.
+TEST_F(PictureToolTest, TooLargeAPngSaysItsSizeAndTheLimit) {
+  WriteHalvesPng("wide.png", MaxPngSide + 1, 2);
+  EXPECT_EQ(Run({"import", "wide.png", "wide.pic"}), ExitFailed);
+  EXPECT_EQ(err_,
+            "jewelwell-pic: wide.png: 1000001x2 pixels is larger than jewelwell-pic reads "
+            "(1000000 pixels a side)\n");
+  EXPECT_FALSE(std::filesystem::exists("wide.pic"));
 }
 
 }  // namespace

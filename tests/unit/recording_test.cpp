@@ -1,8 +1,10 @@
 // Recordings: the script writer, the folder a recording carries, and verified replays.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/key_table.h"
@@ -155,6 +157,76 @@ TEST_F(ReplayCommandTest, MalformedScriptNamesItsLine) {
                       .c_str()) >>
           8,
       2);
+}
+
+}  // namespace
+}  // namespace jw
+
+namespace jw {
+namespace {
+
+// A --replay file that cannot be a script ends the program with 2 and a message saying why:
+// the system's own words where it could not be read.
+TEST_F(ReplayCommandTest, FileThatIsNoScriptSaysWhat) {
+  std::filesystem::create_directory("folder");
+  test::WriteFileBytes("empty.rec", {});
+  test::WriteFileBytes("comments.rec", {'#', ' ', 'x', '\n', '\n'});
+  test::WriteFileBytes("picture.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0});
+  test::WriteFileBytes("words.txt", {'h', 'e', 'l', 'l', 'o', '\n', 'w', 'a', 'i', 't', ' ', '1'});
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"folder", "folder: a folder, not a replay script"},
+      {"empty.rec", "empty.rec: empty: nothing to replay"},
+      {"/dev/null", "/dev/null: empty: nothing to replay"},
+      {"comments.rec", "comments.rec: empty: nothing to replay, only comments"},
+      {"picture.png", "picture.png: not a replay script (docs/replay.md describes them)"},
+      {"words.txt", "words.txt: not a replay script (docs/replay.md describes them)"},
+      {"missing.rec", "missing.rec: cannot read it: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const std::string command = std::string(JEWELWELL_BINARY) + " --replay " + c.file +
+                                " --headless >stdout.txt 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << c.file;
+    EXPECT_EQ(Stderr(), std::string("jewelwell: ") + c.message + "\n");
+  }
+}
+
+// An argument the game does not take is a usage error, after --help and --version too.
+TEST_F(ReplayCommandTest, StrayArgumentsAreUsageErrors) {
+  test::WriteFileBytes("game.txt", {'w', 'a', 'i', 't', ' ', '1', '\n'});
+  for (const char* args :
+       {"--version extra", "--help extra", "extra", "--replay game.txt --headless extra", "--quiet",
+        "--replay game.txt --quiet", "--arrows --replay game.txt --headless"}) {
+    const std::string command =
+        std::string(JEWELWELL_BINARY) + " " + args + " >stdout.txt 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << args;
+    EXPECT_NE(Stderr().find("\nusage: jewelwell"), std::string::npos) << args << ": " << Stderr();
+    EXPECT_TRUE(test::ReadFileBytes("stdout.txt").empty()) << args;
+  }
+}
+
+// A headless replay tells each game as it ends, on stdout; --quiet leaves that out.
+TEST_F(ReplayCommandTest, HeadlessReplayTellsEachGame) {
+  const std::string cascade = std::string(JEWELWELL_SOURCE_DIR) + "/tests/replays/cascade/game.rec";
+  auto stdoutOf = [](const std::string& args) {
+    const std::string command =
+        std::string(JEWELWELL_BINARY) + " " + args + " >stdout.txt 2>stderr.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0) << args;
+    const auto bytes = test::ReadFileBytes("stdout.txt");
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ(stdoutOf("--replay " + cascade + " --headless"),
+            "game 1: score 6, level 0, 6 jewels\n");
+  EXPECT_EQ(stdoutOf("--replay " + cascade + " --headless --quiet"), "");
+  const std::string two =
+      "clock 12:00:00.00\nwait 2\nkey esc\nwait 1\nkey a\nwait 2\nkey esc\nwait 1\nkey e\n";
+  test::WriteFileBytes("two.txt", std::vector<uint8_t>(two.begin(), two.end()));
+  EXPECT_EQ(stdoutOf("--replay two.txt --headless"),
+            "game 1: score 0, level 0, 0 jewels\ngame 2: score 0, level 0, 0 jewels\n");
 }
 
 }  // namespace

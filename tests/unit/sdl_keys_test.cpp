@@ -185,3 +185,30 @@ TEST(KeyTranslatorTest, TextWithoutAKeyPressCounts) {
 
 }  // namespace
 }  // namespace jw
+
+namespace jw {
+namespace {
+
+// --arrows: each arrow types the game's letter for it, as the text of a key would; with Ctrl or
+// Alt, and for any other key, nothing changes.
+TEST(ArrowsAsLetters, TypeTheGamesLetters) {
+  const struct {
+    SDL_Keycode key;
+    Uint16 mod;
+    std::optional<char> letter;
+  } cases[] = {
+      {SDLK_LEFT, 0, 'j'},       {SDLK_RIGHT, 0, 'l'},         {SDLK_UP, 0, 'k'},
+      {SDLK_DOWN, 0, ' '},       {SDLK_LEFT, KMOD_SHIFT, 'j'}, {SDLK_LEFT, KMOD_CTRL, {}},
+      {SDLK_DOWN, KMOD_ALT, {}}, {SDLK_HOME, 0, {}},           {SDLK_j, 0, {}},
+  };
+  for (const auto& c : cases) {
+    const std::optional<BiosKey> got = ArrowAsLetter(c.key, c.mod);
+    ASSERT_EQ(got.has_value(), c.letter.has_value()) << SDL_GetKeyName(c.key) << " " << c.mod;
+    if (c.letter) {
+      EXPECT_EQ(*got, KeyForChar(static_cast<uint8_t>(*c.letter)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jw

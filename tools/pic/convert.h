@@ -30,7 +30,7 @@ class CoverScreen : public PngRows {
   };
   int width_ = 0;
   std::vector<std::vector<Tap>> across_, down_;
-  size_t firstOpen_ = 0;             // the first output row that later source rows still feed
+  size_t firstOpen_ = 0;              // the first output row that later source rows still feed
   std::vector<float> luma_, spread_;  // the row's luma, and scaled across the screen
   std::vector<float> screen_;         // output rows, ScreenWidth each
 };
