@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Alt+Enter toggles fullscreen at the desktop's resolution without the game seeing the key;
-# --fullscreen starts that way; --no-aspect shows square pixels. The picture keeps its shape
-# and its places, black around it.
+# --fullscreen starts that way; --no-aspect shows square pixels in a window of their shape.
+# The picture keeps its shape and its places, black around it.
 source "$(dirname "$0")/lib.sh"
 
 read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
@@ -74,10 +74,9 @@ echo "ok: --fullscreen"
 ASPECT=0
 rm -f "$WORK/Kel.His"
 start_game --no-aspect
+await_size 960x600 "--no-aspect: the window in the shape of square pixels"
 await_entry no-aspect 50 20 29
-((PIC_Y == 60 && PIC_H == 600)) || fail "--no-aspect: picture at y $PIC_Y, height $PIC_H"
-near "$(window_colour 480 30)" "0 0 0" || fail "--no-aspect: no black bar above"
-near "$(window_colour 480 690)" "0 0 0" || fail "--no-aspect: no black bar below"
+((PIC_X == 0 && PIC_Y == 0 && PIC_H == 600)) || fail "--no-aspect: picture at $PIC_X,$PIC_Y"
 panel_checks --no-aspect
 keys Escape
 await_entry no-aspect-again 4 160 34

@@ -61,7 +61,7 @@ mkdir "$WORK/window"
 (cd "$WORK/window" && exec "$GAME" --replay ../game.rec >"$WORK/stdout" 2>"$WORK/stderr") &
 GAME_PID=$!
 for _ in $(seq 100); do
-  WID=$(xdotool search --onlyvisible --pid "$GAME_PID" --name '^jewelwell$' 2>/dev/null |
+  WID=$(xdotool search --onlyvisible --pid "$GAME_PID" --name '^jewelwell \(replay' 2>/dev/null |
     head -n 1) || true
   [ -n "$WID" ] && break
   sleep 0.1

@@ -5,7 +5,7 @@ find_package(X11 REQUIRED)
 add_executable(jewelwell_window_close ${CMAKE_CURRENT_LIST_DIR}/window_close_request.cpp)
 target_link_libraries(jewelwell_window_close PRIVATE X11::X11)
 
-foreach(name play endings fullscreen record)
+foreach(name play endings fullscreen record edges)
   add_test(NAME window_${name}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/${name}_test.sh
       $<TARGET_FILE:jewelwell> $<TARGET_FILE:jewelwell_window_close>)
