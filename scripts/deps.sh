@@ -34,3 +34,21 @@ jewelwell_build() {  # jewelwell_build DIR [cmake options...]
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
 }
+
+# The web site and its browser tests: emscripten, Chromium, and python3 to serve the site
+# (./web, ./check). node and npm come from their own repository, not from Debian.
+jewelwell_web_packages=(emscripten chromium python3)
+
+jewelwell_install_missing_web() {
+  local jewelwell_packages=("${jewelwell_web_packages[@]}")
+  jewelwell_install_missing
+}
+
+jewelwell_build_web() {  # jewelwell_build_web DIR PICTURES_DIR
+  local dir=$1 pictures=$2
+  # emcc's JS optimizer needs Debian's acorn module.
+  export NODE_PATH=/usr/share/nodejs
+  emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DJEWELWELL_PICTURES_DIR="$pictures" \
+    >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}

@@ -1,0 +1,42 @@
+# The game as a static web site, built with emscripten (./web build): the game, its platform
+# services and the page backend in jewelwell.js and jewelwell.wasm, the five pictures in
+# jewelwell.data, and the page itself. Nothing here links SDL or libpng: the browser decodes and
+# encodes PNG pictures itself.
+
+set(JEWELWELL_PICTURES_DIR "" CACHE PATH "The folder holding back1.pic .. back5.pic")
+if(NOT EXISTS "${JEWELWELL_PICTURES_DIR}/back1.pic")
+  message(FATAL_ERROR "JEWELWELL_PICTURES_DIR must hold the pictures the native build makes")
+endif()
+
+file(GLOB JEWELWELL_WEB_SOURCES CONFIGURE_DEPENDS
+  src/game/*.cpp src/screen/*.cpp src/scores/*.cpp src/platform/*.cpp
+  src/platform/headless/*.cpp src/platform/replay/*.cpp src/platform/web/*.cpp)
+# The PNG snapshots and the backend that writes them need libpng, which the page does without.
+list(FILTER JEWELWELL_WEB_SOURCES EXCLUDE REGEX "(png|snapshot|headless_backend)[^/]*\\.cpp$")
+
+set(JEWELWELL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+add_executable(jewelwell_web src/app/web_main.cpp ${JEWELWELL_WEB_SOURCES}
+  tools/pic/convert.cpp tools/pic/picture.cpp)
+target_include_directories(jewelwell_web PRIVATE src tools)
+set_target_properties(jewelwell_web PROPERTIES
+  OUTPUT_NAME jewelwell SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${JEWELWELL_SITE_DIR})
+target_compile_options(jewelwell_web PRIVATE -O2)
+set(JEWELWELL_WEB_EXPORTS
+  _main _malloc _free _jw_web_picture_from_rgba _jw_web_check_picture)
+string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
+target_link_options(jewelwell_web PRIVATE
+  -O2 -sASYNCIFY -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
+  -lidbfs.js
+  -sEXPORTED_FUNCTIONS=${JEWELWELL_WEB_EXPORTS}
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString
+  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back1.pic@/bundle/back1.pic"
+  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back2.pic@/bundle/back2.pic"
+  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back3.pic@/bundle/back3.pic"
+  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back4.pic@/bundle/back4.pic"
+  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back5.pic@/bundle/back5.pic")
+
+# The page: copied beside the program.
+set(JEWELWELL_PAGE_FILES index.html page.js page.css)
+foreach(file ${JEWELWELL_PAGE_FILES})
+  configure_file(src/platform/web/site/${file} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)
+endforeach()

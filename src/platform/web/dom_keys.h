@@ -1,0 +1,28 @@
+// The page's keys as the BIOS keyboard delivers them: a browser keydown event (its key and code
+// names and the modifiers held) in the terms of the shared key table (platform/key_press.h).
+//
+// One keydown carries both the press and the character it types (its key name, when that is a
+// single character), so no joining of two events is needed here.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/key_press.h"
+
+namespace jw {
+
+struct DomKeyEvent {
+  std::string_view key;   // KeyboardEvent.key: "j", "J", "Enter", "ArrowLeft", "Dead", ...
+  std::string_view code;  // KeyboardEvent.code: the physical key, "KeyJ", "Numpad7", ...
+  bool shift = false, ctrl = false, alt = false, meta = false;
+};
+
+// What the press means, and in codes the BIOS codes it gives (none for the page's own keys).
+KeyPress TranslateDomKey(const DomKeyEvent& event, std::vector<BiosKey>* codes);
+
+// The key and modifiers the table sees for the event (for the tests and TranslateDomKey).
+Key KeyFromDom(const DomKeyEvent& event);
+unsigned ModsFromDom(const DomKeyEvent& event);
+
+}  // namespace jw

@@ -1,0 +1,329 @@
+// The page backend. Everything runs on the page's one thread: the program runs until it waits,
+// and a wait gives the thread back to the browser (an ASYNCIFY sleep) until the next tick is due
+// or a key comes in, so the page never spins. Keys are stamped with the moment they came in and
+// let in when the game's clock reaches that moment, as in the window.
+#include "platform/web/web_backend.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/headless/replay_folder.h"
+#include "platform/web/dom_keys.h"
+#include "screen/frame_buffer.h"
+
+// --- The page"s side ----------------------------------------------------------------------
+
+// clang-format off
+EM_JS(double, jw_page_now_ms, (), { return performance.now(); });
+
+// Sleeps until ms have passed (for ever when ms < 0) or the page wakes the program (a key, the
+// page shown again).
+EM_ASYNC_JS(void, jw_page_sleep, (double ms), {
+  await new Promise((resolve) => {
+    let timer = 0;
+    const wake = () => {
+      clearTimeout(timer);
+      Module.jwWake = null;
+      resolve();
+    };
+    if (ms >= 0) timer = setTimeout(wake, ms);
+    Module.jwWake = wake;
+  });
+});
+
+EM_JS(void, jw_page_wake, (), { if (Module.jwWake) Module.jwWake(); });
+
+// The frame as the page shows it: each 6-bit component v as round(v * 255 / 63).
+EM_JS(void, jw_page_define_image, (const uint8_t* frame, const uint8_t* palette), {
+  Module.jwVideo = {frame, palette};
+  Module.jwImage = (frame, palette, image) => {
+    const width = 320, height = 200;
+    image = image || new ImageData(width, height);
+    const lut = new Uint32Array(256);
+    for (let i = 0; i < 256; i++) {
+      const c = (k) => Math.floor((HEAPU8[palette + 3 * i + k] * 255 + 31) / 63);
+      lut[i] = (0xff000000 | (c(2) << 16) | (c(1) << 8) | c(0)) >>> 0;
+    }
+    const out = new Uint32Array(image.data.buffer);
+    for (let p = 0; p < width * height; p++) out[p] = lut[HEAPU8[frame + p]];
+    return image;
+  };
+});
+
+// Shows the frame on the page"s canvas, now or at the next animation frame.
+EM_JS(void, jw_page_present, (const uint8_t* frame, const uint8_t* palette, int now), {
+  const canvas = Module.canvas || document.getElementById("screen");
+  if (!canvas) return;
+  const show = () => {
+    Module.jwPendingFrame = 0;
+    Module.jwPresentImage = Module.jwImage(frame, palette, Module.jwPresentImage);
+    canvas.getContext("2d").putImageData(Module.jwPresentImage, 0, 0);
+    Module.jwPresents = (Module.jwPresents || 0) + 1;
+    Module.jwLastPresentMs = performance.now();
+    if (Module.jwOnPresent) Module.jwOnPresent();
+  };
+  if (now) {
+    if (Module.jwPendingFrame) cancelAnimationFrame(Module.jwPendingFrame);
+    show();
+  } else if (!Module.jwPendingFrame) {
+    Module.jwPendingFrame = requestAnimationFrame(show);
+  }
+});
+
+EM_JS(void, jw_page_hand_frame, (const char* name, const uint8_t* frame, const uint8_t* palette), {
+  if (Module.jwOnFrame) Module.jwOnFrame(UTF8ToString(name), Module.jwImage(frame, palette));
+});
+
+EM_JS(void, jw_page_toggle_fullscreen, (), {
+  if (Module.jwToggleFullscreen) Module.jwToggleFullscreen();
+});
+
+EM_JS(void, jw_page_say, (const char* line), {
+  if (Module.jwSay) Module.jwSay(UTF8ToString(line));
+});
+
+// Mounts the IndexedDB folder and reads it in; "" when that worked, else why not.
+EM_ASYNC_JS(char*, jw_page_mount, (const char* path), {
+  const dir = UTF8ToString(path);
+  const sync = (populate) =>
+      new Promise((ok, fail) => FS.syncfs(populate, (err) => (err ? fail(err) : ok())));
+  FS.mkdirTree(dir);
+  let why = "";
+  try {
+    if (!globalThis.indexedDB) throw new Error("the browser gives this page no IndexedDB");
+    FS.mount(IDBFS, {}, dir);
+    await sync(true);
+    await sync(false);  // storage that can be read but not written is refused all the same
+  } catch (err) {
+    why = (err && (err.message || err.name)) || String(err);
+    try { FS.unmount(dir); } catch (ignored) {}
+    FS.mkdirTree(dir);
+  }
+  return allocateUTF8(why);
+});
+
+EM_ASYNC_JS(void, jw_page_sync, (), {
+  await new Promise((done) => FS.syncfs(false, () => done()));
+});
+// clang-format on
+
+namespace jw {
+
+namespace {
+
+constexpr uint64_t NsPerMsD = NsPerMs;
+constexpr int MaxScreenshotsPerSecond = 99;
+const char* const EventTarget = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+
+class PageBackend final : public Timeline {
+ public:
+  PageBackend(const PageOptions& options, TimeOfDay clock)
+      : Timeline(clock, NoEnd), options_(options), startMs_(jw_page_now_ms()) {}
+  ~PageBackend() override { Restore(); }
+
+  void Open();
+  void Restore() override;
+
+ protected:
+  bool Reached(uint64_t t) override { return RealNs() >= t; }
+  void AwaitRealTime(uint64_t t) override;
+  void PumpInput() override { PresentIfDue(); }
+
+ private:
+  // The page's clock: real time since the start, standing still while the page is hidden.
+  uint64_t ClockNsAt(double pageMs) const;
+  uint64_t RealNs() const { return ClockNsAt(jw_page_now_ms()); }
+
+  static EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* self);
+  static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self);
+  bool HandleKeyDown(const EmscriptenKeyboardEvent& event);
+  void HandleVisibility(bool hidden);
+
+  void PresentIfDue();
+  std::string ScreenshotName();
+
+  PageOptions options_;
+  double startMs_;
+  double hiddenMs_ = 0;       // the time the page spent hidden
+  double hiddenSince_ = -1;   // while hidden: when it was hidden
+  bool keySincePresent_ = false;
+  bool open_ = false, ended_ = false;
+  std::string lastStamp_;
+  int sameStamp_ = 0;
+};
+
+void PageBackend::Open() {
+  jw_page_define_image(video.FrameBuffer, &video.Palette[0][0]);
+  emscripten_set_keydown_callback(EventTarget, this, true, OnKeyDown);
+  emscripten_set_visibilitychange_callback(this, true, OnVisibility);
+  EmscriptenVisibilityChangeEvent state;
+  if (emscripten_get_visibility_status(&state) == EMSCRIPTEN_RESULT_SUCCESS && state.hidden) {
+    HandleVisibility(true);
+  }
+  open_ = true;
+}
+
+void PageBackend::Restore() {
+  if (options_.recorder && !ended_) options_.recorder->End(NowNs());
+  ended_ = true;
+  if (!open_) return;
+  open_ = false;
+  PresentIfDue();
+  emscripten_set_keydown_callback(EventTarget, nullptr, true, nullptr);
+  emscripten_set_visibilitychange_callback(nullptr, true, nullptr);
+}
+
+uint64_t PageBackend::ClockNsAt(double pageMs) const {
+  if (hiddenSince_ >= 0) pageMs = std::min(pageMs, hiddenSince_);
+  const double ms = pageMs - startMs_ - hiddenMs_;
+  return ms <= 0 ? 0 : static_cast<uint64_t>(ms * NsPerMsD);
+}
+
+// Shows what the game drew since the last wait, then gives the page back to the browser until t
+// has come on the page's clock or a key or the page's showing again wakes the program.
+void PageBackend::AwaitRealTime(uint64_t t) {
+  PresentIfDue();
+  if (hiddenSince_ >= 0) return jw_page_sleep(-1);
+  const uint64_t now = RealNs();
+  const double ms = t > now ? std::ceil(static_cast<double>(t - now) / NsPerMsD) : 0;
+  jw_page_sleep(ms);
+}
+
+// A changed frame goes to the canvas at the next animation frame, or at once when a key came in
+// since the last: the answer to a key is never held back.
+void PageBackend::PresentIfDue() {
+  if (!video.FrameChanged && !video.PaletteChanged) return;
+  video.FrameChanged = video.PaletteChanged = false;
+  jw_page_present(video.FrameBuffer, &video.Palette[0][0], keySincePresent_ ? 1 : 0);
+  keySincePresent_ = false;
+}
+
+EM_BOOL PageBackend::OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* self) {
+  return static_cast<PageBackend*>(self)->HandleKeyDown(*event) ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL PageBackend::OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self) {
+  static_cast<PageBackend*>(self)->HandleVisibility(event->hidden);
+  return EM_FALSE;
+}
+
+// True when the page must not act on the key itself (scroll, activate a button, open a menu):
+// the keys the game sees and the page's own keys. The browser's own combinations (Ctrl, and the
+// function keys that reload or open its tools) still reach it.
+bool PageBackend::HandleKeyDown(const EmscriptenKeyboardEvent& event) {
+  const DomKeyEvent dom = {event.key,      event.code,   event.shiftKey != 0,
+                           event.ctrlKey != 0, event.altKey != 0, event.metaKey != 0};
+  std::vector<BiosKey> codes;
+  const KeyPress press = TranslateDomKey(dom, &codes);
+  const uint64_t at = ClockNsAt(event.timestamp);
+  for (const BiosKey key : codes) Append({TimelineItem::Key, at, key.ascii, key.scan});
+  switch (press.action) {
+    case KeyAction::ToggleFullscreen:
+      if (!event.repeat) jw_page_toggle_fullscreen();
+      return true;
+    case KeyAction::Screenshot:
+      // A snapshot on the game's clock, so that a recording's replay gives the same picture.
+      if (!event.repeat) Append({TimelineItem::Snap, at, 0, 0, ScreenshotName()});
+      jw_page_wake();
+      return true;
+    case KeyAction::Break:
+      RequestBreak();
+      jw_page_wake();
+      return true;
+    default:
+      break;
+  }
+  if (codes.empty()) return false;
+  keySincePresent_ = true;
+  jw_page_wake();
+  const std::string_view name = dom.key;
+  const bool browserKey = dom.ctrl || (name.size() >= 2 && name[0] == 'F');
+  return !browserKey;
+}
+
+void PageBackend::HandleVisibility(bool hidden) {
+  const double now = jw_page_now_ms();
+  if (hidden && hiddenSince_ < 0) hiddenSince_ = now;
+  if (!hidden && hiddenSince_ >= 0) {
+    hiddenMs_ += now - hiddenSince_;
+    hiddenSince_ = -1;
+    video.FrameChanged = true;  // the canvas shows the frame again at once
+  }
+  jw_page_wake();
+}
+
+// jewelwell-YYYYMMDD-HHMMSS.png, and -2, -3, ... for more within the same second.
+std::string PageBackend::ScreenshotName() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local = {};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  sameStamp_ = stamp == lastStamp_ ? std::min(sameStamp_ + 1, MaxScreenshotsPerSecond) : 1;
+  lastStamp_ = stamp;
+  const std::string stem = std::string("jewelwell-") + stamp;
+  return sameStamp_ == 1 ? stem + ".png" : stem + "-" + std::to_string(sameStamp_) + ".png";
+}
+
+// The time of day now, with its hundredths.
+TimeOfDay LocalTimeOfDay() {
+  timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local = {};
+  localtime_r(&now.tv_sec, &local);
+  constexpr long NsPerHundredth = 10'000'000;
+  return {static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
+          static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(now.tv_nsec / NsPerHundredth)};
+}
+
+}  // namespace
+
+int RunInPage(const PageOptions& options, void (*entry)()) {
+  static PageBackend* backend = nullptr;  // lives until exit: callbacks may still name it
+  backend = new PageBackend(options, LocalTimeOfDay());
+  backend->onSnap = options.onSnap ? options.onSnap : HandFrameToPage;
+  backend->Open();
+  if (options.recorder) {
+    options.recorder->Clock(backend->StartClock());
+    for (const StartFile& file : DescribeFolder()) options.recorder->Line(StartFileLine(file));
+    backend->onDeliver = [recorder = options.recorder](const TimelineItem& item) {
+      recorder->Item(item);
+    };
+  }
+  InstallBackend(backend);
+  entry();
+  backend->Restore();
+  InstallBackend(nullptr);
+  return 0;
+}
+
+bool OpenPlayFolder(const std::string& path, std::string* why) {
+  char* answer = jw_page_mount(path.c_str());
+  *why = answer ? answer : "no answer";
+  std::free(answer);
+  return why->empty();
+}
+
+void SyncPlayFolder() {
+  jw_page_sync();
+}
+
+void HandFrameToPage(const TimelineItem& item) {
+  jw_page_define_image(video.FrameBuffer, &video.Palette[0][0]);
+  jw_page_hand_frame(item.file.c_str(), video.FrameBuffer, &video.Palette[0][0]);
+}
+
+void SayOnPage(const std::string& line) {
+  jw_page_say(line.c_str());
+}
+
+}  // namespace jw

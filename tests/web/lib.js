@@ -1,0 +1,119 @@
+// What the page tests and the page benchmarks share: a private copy of the site served over
+// http on a free port, headless Chromium, and reading PNG pictures in the browser.
+'use strict';
+
+const childProcess = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const Root = path.resolve(__dirname, '..', '..');
+const Site = path.join(Root, 'build-web', 'site');
+const Chromium = process.env.JEWELWELL_CHROMIUM || '/usr/bin/chromium';
+
+function tempDir(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+// Serves the site's files and the extra ones (name -> path on disk) from a temporary folder.
+async function serve(extra = {}) {
+  const dir = tempDir('jewelwell-site-');
+  for (const name of fs.readdirSync(Site)) fs.symlinkSync(path.join(Site, name), path.join(dir, name));
+  for (const [name, file] of Object.entries(extra)) {
+    fs.mkdirSync(path.dirname(path.join(dir, name)), {recursive: true});
+    fs.copyFileSync(file, path.join(dir, name));
+  }
+  const server = childProcess.spawn(
+      'python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
+      {stdio: ['ignore', 'pipe', 'ignore']});
+  const port = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /port (\d+)/.exec(out);
+      if (m) resolve(Number(m[1]));
+    });
+    server.on('exit', (code) => reject(new Error('the web server ended with ' + code)));
+  });
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    dir,
+    close() {
+      server.kill();
+      fs.rmSync(dir, {recursive: true, force: true});
+    },
+  };
+}
+
+async function launch(userDataDir) {
+  const args = ['--disable-gpu', '--no-first-run', '--no-default-browser-check'];
+  // Chromium's sandbox cannot start as root (CI runs as root).
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: Chromium,
+    headless: true,
+    args,
+    userDataDir: userDataDir || tempDir('jewelwell-chromium-'),
+  });
+}
+
+// Decodes PNG files (base64) in a page and returns their RGB pixels as arrays of numbers.
+async function decodePngs(page, pngs) {
+  return page.evaluate(async (list) => {
+    const out = [];
+    for (const b64 of list) {
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}),
+                                             {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
+      const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const ctx = c.getContext('2d');
+      ctx.drawImage(bitmap, 0, 0);
+      const rgba = ctx.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      const rgb = [];
+      for (let i = 0; i < rgba.length; i += 4) rgb.push(rgba[i], rgba[i + 1], rgba[i + 2]);
+      out.push({width: bitmap.width, height: bitmap.height, rgb});
+    }
+    return out;
+  }, pngs);
+}
+
+// The first differing pixel of two decoded pictures, or null when every RGB pixel is equal.
+function firstDifference(a, b) {
+  if (a.width !== b.width || a.height !== b.height) {
+    return `size ${a.width}x${a.height} against ${b.width}x${b.height}`;
+  }
+  for (let i = 0; i < a.rgb.length; i++) {
+    if (a.rgb[i] !== b.rgb[i]) {
+      const p = Math.floor(i / 3);
+      return `pixel (${p % a.width}, ${Math.floor(p / a.width)}) differs`;
+    }
+  }
+  return null;
+}
+
+// Runs the native game headless on a script in a fresh folder holding the bundled pictures;
+// returns its exit code, stderr and snapshots (base64 PNG by file name).
+function nativeReplay(binary, scriptText, name = 'game.rec') {
+  const dir = tempDir('jewelwell-native-');
+  try {
+    const pictures = path.join(Root, 'build', 'pictures');
+    for (let n = 1; n <= 5; n++) {
+      const file = path.join(pictures, `back${n}.pic`);
+      if (fs.existsSync(file)) fs.copyFileSync(file, path.join(dir, `back${n}.pic`));
+    }
+    fs.mkdirSync(path.dirname(path.join(dir, name)), {recursive: true});
+    fs.writeFileSync(path.join(dir, name), scriptText);
+    const run = childProcess.spawnSync(binary, ['--replay', name, '--headless'],
+                                       {cwd: dir, encoding: 'utf8', env: {...process.env, TMPDIR: dir}});
+    const snaps = {};
+    for (const file of fs.readdirSync(dir)) {
+      if (file.endsWith('.png')) snaps[file] = fs.readFileSync(path.join(dir, file)).toString('base64');
+    }
+    return {exitCode: run.status, stderr: run.stderr, snaps};
+  } finally {
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+}
+
+module.exports = {Root, Site, tempDir, serve, launch, decodePngs, firstDifference, nativeReplay};
