@@ -126,7 +126,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* jw_web_check_picture(const uint8_t* 
   return nullptr;
 }
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   // A new file's mode is 0666 & ~umask; the umask the browser's system reports would leave 0.
   umask(022);
   mkdir("/tmp", 0777);
@@ -137,4 +139,12 @@ int main(int argc, char** argv) {
     return ExitUsage;
   }
   return PlayInPage();
+}
+
+}  // namespace
+
+// The program ends by exiting, also after a wait has given the page back to the browser (its
+// return from main is then no longer the page's call).
+int main(int argc, char** argv) {
+  std::exit(Run(argc, argv));
 }

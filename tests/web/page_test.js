@@ -1,0 +1,250 @@
+// The page in headless Chromium beside the native game: replays give the native snapshots pixel
+// for pixel, a game played with keys in the page replays natively to the frames the page showed,
+// the high-score table outlives a reload, and a browser that refuses storage still plays.
+// Usage: node page_test.js NATIVE_BINARY
+'use strict';
+
+const assert = require('assert/strict');
+const fs = require('fs');
+const path = require('path');
+const lib = require('./lib.js');
+
+const binary = path.resolve(process.argv[2] || path.join(lib.Root, 'build', 'jewelwell'));
+const Replays = path.join(lib.Root, 'tests', 'replays');
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const tests = [];
+const test = (name, body) => tests.push({name, body});
+
+async function openPage(browser, url) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log('  page error:', e.message));
+  await page.goto(url);
+  return page;
+}
+
+async function pageReplay(browser, server, name) {
+  const page = await openPage(browser, `${server.url}index.html?replay=${encodeURIComponent(name)}`);
+  await page.waitForFunction(() => window.jewelwellReplay, {timeout: 60000});
+  const result = await page.evaluate(() => window.jewelwellReplay);
+  return {page, result};
+}
+
+// Every snapshot of one run equals the other's in every RGB pixel.
+async function assertSameSnaps(page, mine, native, what) {
+  assert.deepEqual(Object.keys(mine).sort(), Object.keys(native).sort(), `${what}: snapshot names`);
+  const names = Object.keys(native).sort();
+  assert.ok(names.length > 0, `${what}: no snapshots to compare`);
+  const a = await lib.decodePngs(page, names.map((n) => mine[n]));
+  const b = await lib.decodePngs(page, names.map((n) => native[n]));
+  names.forEach((name, i) => {
+    const difference = lib.firstDifference(a[i], b[i]);
+    assert.equal(difference, null, `${what}: ${name}: ${difference}`);
+  });
+}
+
+// --- Replays, side by side --------------------------------------------------------------------
+
+const ReplayCases = ['cascade', 'pause', 'escagain', 'fullwell'];
+const BrokenScripts = {
+  'broken/bad.rec': 'clock 00:00:00.00\nwait 3\nkey nosuchkey\n',
+  'broken/late.rec': 'wait 2\nsnap ../outside.png\n',
+};
+
+test('replays give the native snapshots pixel for pixel', async ({browser}) => {
+  const extra = {};
+  for (const name of ReplayCases) extra[`${name}/game.rec`] = path.join(Replays, name, 'game.rec');
+  const server = await lib.serve(extra);
+  try {
+    for (const name of ReplayCases) {
+      const script = fs.readFileSync(extra[`${name}/game.rec`], 'utf8');
+      const native = lib.nativeReplay(binary, script, `${name}/game.rec`);
+      const {page, result} = await pageReplay(browser, server, `${name}/game.rec`);
+      assert.equal(result.exitCode, native.exitCode, `${name}: exit code`);
+      assert.equal(result.stderr, native.stderr, `${name}: stderr`);
+      await assertSameSnaps(page, result.snaps, native.snaps, name);
+      await page.close();
+    }
+  } finally {
+    server.close();
+  }
+});
+
+test('a missing or malformed script gives the native message and exit code', async ({browser}) => {
+  const dir = lib.tempDir('jewelwell-broken-');
+  const extra = {};
+  for (const [name, text] of Object.entries(BrokenScripts)) {
+    const file = path.join(dir, path.basename(name));
+    fs.writeFileSync(file, text);
+    extra[name] = file;
+  }
+  const server = await lib.serve(extra);
+  try {
+    const cases = {...BrokenScripts, 'broken/none.rec': null};
+    for (const [name, text] of Object.entries(cases)) {
+      const native = text === null ? lib.nativeReplay(binary, '', 'unused.rec') : lib.nativeReplay(binary, text, name);
+      if (text === null) {
+        // The native game asked for a file that is not there.
+        const run = require('child_process').spawnSync(binary, ['--replay', name, '--headless'],
+                                                       {cwd: dir, encoding: 'utf8'});
+        native.exitCode = run.status;
+        native.stderr = run.stderr;
+      }
+      const {page, result} = await pageReplay(browser, server, name);
+      assert.notEqual(native.exitCode, 0, `${name}: the native game accepts it`);
+      assert.equal(result.exitCode, native.exitCode, `${name}: exit code`);
+      assert.equal(result.stderr, native.stderr, `${name}: stderr`);
+      await page.close();
+    }
+  } finally {
+    server.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+});
+
+// --- Live play --------------------------------------------------------------------------------
+
+async function allowDownloads(browser, dir) {
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: dir});
+}
+
+async function waitForFiles(dir, count, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const files = fs.readdirSync(dir).filter((f) => f.endsWith('.png'));
+    if (files.length >= count) return files;
+    if (Date.now() > deadline) throw new Error(`${files.length} of ${count} screenshots came`);
+    await sleep(100);
+  }
+}
+
+async function press(page, keys, gapMs) {
+  for (const key of keys) {
+    await page.keyboard.press(key);
+    await sleep(gapMs);
+  }
+}
+
+// The clock of a recorded game whose sticks, all dropped where they come in, fill the well with a
+// score that enters the table: the page's time of day stands still there.
+const FullWellClock = [4, 56, 30, 410];
+
+async function freezeTimeOfDay(page) {
+  await page.evaluateOnNewDocument((clock) => {
+    const fixed = new Date();
+    fixed.setHours(...clock);
+    const now = fixed.getTime(), RealDate = Date;
+    globalThis.Date = class extends RealDate {
+      constructor(...args) { super(...(args.length ? args : [now])); }
+      static now() { return now; }
+    };
+  }, FullWellClock);
+}
+
+// A whole game: the pause, the preview and screenshots, then drops until the well is full, a
+// name; another game with moves and rotations, Esc, and E at the prompt.
+async function playWholeGame(page) {
+  await page.click('#overlay');
+  await sleep(300);
+  await press(page, ['KeyP', 'PrintScreen', 'KeyP', 'KeyN'], 250);
+  await press(page, ['PrintScreen'], 100);
+  for (let i = 0; i < 320; i++) await press(page, ['Space'], 40);
+  await press(page, Array(30).fill('Backspace'), 20);
+  await page.keyboard.type('Web', {delay: 60});
+  await press(page, ['Enter'], 600);
+  await press(page, ['PrintScreen', 'KeyA'], 400);
+  await press(page, ['KeyJ', 'KeyJ', 'KeyK', 'KeyL', 'ArrowLeft', 'PrintScreen'], 150);
+  await press(page, ['Escape'], 600);
+  await press(page, ['PrintScreen', 'KeyE'], 300);
+  if (process.env.JEWELWELL_WEB_SHOTS) await page.screenshot({path: process.env.JEWELWELL_WEB_SHOTS});
+  await page.waitForFunction(() => /Game over/.test(document.getElementById('overlay').textContent),
+                             {timeout: 10000});
+}
+
+test('a game played with keys replays natively to the frames the page showed, and its table ' +
+     'outlives a reload', async ({browser}) => {
+  const downloads = lib.tempDir('jewelwell-downloads-');
+  const server = await lib.serve();
+  try {
+    await allowDownloads(browser, downloads);
+    const page = await browser.newPage();
+    await freezeTimeOfDay(page);
+    await page.goto(server.url);
+    await page.waitForFunction(() => /Click or press a key/.test(document.getElementById('overlay').textContent));
+    await playWholeGame(page);
+    const recording = await page.evaluate(() => window.jewelwellRecording());
+    assert.match(recording, /^key W$/m, 'the name is not in the recording');
+    const files = await waitForFiles(downloads, 5);
+    const shots = {};
+    for (const f of files) shots[f] = fs.readFileSync(path.join(downloads, f)).toString('base64');
+    const native = lib.nativeReplay(binary, recording);
+    assert.equal(native.exitCode, 0, `native replay: ${native.stderr}`);
+    await assertSameSnaps(page, shots, native.snaps, 'live game');
+
+    // The table was kept: after a reload the game finds it, with the name in it.
+    await page.reload();
+    await page.waitForFunction(() => /Click or press a key/.test(document.getElementById('overlay').textContent));
+    await page.keyboard.press('KeyJ');
+    await page.waitForFunction(() => /file Kel\.His/.test(window.jewelwellRecording()));
+    const again = await page.evaluate(() => window.jewelwellRecording());
+    const table = /^file Kel\.His bytes ([0-9a-f]+)$/m.exec(again);
+    assert.ok(table, 'the reloaded page found no table:\n' + again.split('\n').slice(0, 4).join('\n'));
+    assert.ok(Buffer.from(table[1], 'hex').includes(Buffer.from('Web')), 'the name is not in the table');
+    assert.equal(await page.evaluate(() => document.getElementById('message').textContent), '');
+  } finally {
+    server.close();
+    fs.rmSync(downloads, {recursive: true, force: true});
+  }
+});
+
+test('a browser that refuses storage still plays, and the page says so', async ({browser}) => {
+  const server = await lib.serve();
+  try {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => {
+      Object.defineProperty(window, 'indexedDB', {get: () => undefined, configurable: true});
+    });
+    await page.goto(server.url);
+    await page.waitForFunction(() => /Click or press a key/.test(document.getElementById('overlay').textContent));
+    await page.click('#overlay');
+    await page.waitForFunction(() => window.jewelwellFrame());
+    await sleep(500);
+    const before = await page.evaluate(() => window.jewelwellFrame());
+    await press(page, ['KeyJ', 'KeyK', 'Space'], 150);
+    await sleep(300);
+    const after = await page.evaluate(() => window.jewelwellFrame());
+    assert.notEqual(after, before, 'the keys changed nothing on the screen');
+    const message = await page.evaluate(() => document.getElementById('message').textContent);
+    assert.match(message, /^High scores cannot be kept in this browser \(.+\)/);
+    assert.match(await page.evaluate(() => window.jewelwellRecording()), /^key k$/m);
+    assert.ok(await page.evaluate(() => document.getElementById('overlay').hidden), 'the game stopped');
+  } finally {
+    server.close();
+  }
+});
+
+(async () => {
+  if (!fs.existsSync(path.join(lib.Site, 'jewelwell.wasm'))) throw new Error('no site: run ./web build');
+  if (!fs.existsSync(binary)) throw new Error(`no native game at ${binary}`);
+  let failed = 0;
+  const only = process.env.JEWELWELL_WEB_TEST;
+  for (const {name, body} of tests) {
+    if (only && !name.includes(only)) continue;
+    const browser = await lib.launch();
+    const started = Date.now();
+    try {
+      await body({browser});
+      console.log(`ok    ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    } catch (error) {
+      failed++;
+      console.log(`FAIL  ${name}\n      ${error.stack || error}`);
+    } finally {
+      await browser.close();
+    }
+  }
+  process.exit(failed ? 1 : 0);
+})().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
