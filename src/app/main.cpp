@@ -2,9 +2,9 @@
 // the player's own folder (app/play_folder.h); --replay FILE --headless plays a replay script
 // without a display.
 //
-// Every backend is wired here the same way: the script's events (if any) go on its timeline,
-// its snap lines are written or compared, a recording sees every event, and each thing set up
-// adds its exit step as it is made, so every way out undoes exactly what is there.
+// Every backend is wired the same way (app/play.h): the script's events (if any) go on its
+// timeline, its snap lines are written or compared, a recording sees every event, and each thing
+// set up adds its exit step as it is made, so every way out undoes exactly what is there.
 #include <pwd.h>
 #include <unistd.h>
 
@@ -18,11 +18,9 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/play.h"
 #include "app/play_folder.h"
-#include "game/game_loop.h"
-#include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/replay/replay_folder.h"
 #include "platform/replay/replay_script.h"
 #include "platform/replay/script_writer.h"
 #include "platform/replay/snapshots.h"
@@ -32,12 +30,6 @@
 namespace jw::app {
 
 namespace {
-
-bool EnterDir(const Options& options) {
-  if (options.dir.empty() || chdir(options.dir.c_str()) == 0) return true;
-  Complain("cannot play in " + options.dir, std::strerror(errno));
-  return false;
-}
 
 const char* HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -76,68 +68,11 @@ bool EnterPlayFolder(const Options& options) {
   return true;
 }
 
-// Loads the script, enters the folder to play in and says where snapshots go; nullopt when all
-// is well, else the exit code.
-std::optional<int> PrepareReplay(const Options& options, ReplayScript* script,
-                                 SnapshotOptions* snapshots) {
-  if (auto error = LoadReplayScript(options.replay, script)) {
-    const std::string where =
-        error->line == 0 ? options.replay : options.replay + ":" + std::to_string(error->line);
-    Complain(where, error->message);
-    return ExitUsage;
-  }
-  if (!EnterDir(options)) return ExitFailed;
-  // A recording carries its folder's files: it replays in a private folder seeded from them,
-  // so the player's own table is never touched; the snapshots still come here.
-  snapshots->verify = options.verify;
-  if (!script->files.empty()) {
-    char here[4096];
-    if (!getcwd(here, sizeof here)) {
-      Complain("cannot find the current folder", std::strerror(errno));
-      return ExitFailed;
-    }
-    snapshots->folder = here;
-    AddExitStep(RemoveReplayFolder);
-    std::string error;
-    if (!EnterReplayFolder(*script, &error)) {
-      Complain("cannot replay", error);
-      return ExitFailed;
-    }
-  }
-  return std::nullopt;
-}
-
 // "game 1: score 1234, level 3, 212 jewels" on stdout as each game of a headless replay ends.
 void PrintGameEnd(const GameEnd& end) {
   std::printf("game %d: score %d, level %d, %d jewels\n", end.number, static_cast<int>(end.score),
               static_cast<int>(end.level), static_cast<int>(end.jewels));
   std::fflush(stdout);
-}
-
-// What every backend gets: the events to play, what a snap line does, and the recording.
-struct Wiring {
-  const ReplayScript* script = nullptr;
-  std::function<void(const TimelineItem&)> onSnap;
-  ScriptWriter* recorder = nullptr;
-};
-
-[[noreturn]] void Play(std::unique_ptr<Timeline> owned, const Wiring& wiring) {
-  static std::unique_ptr<Timeline> backend;
-  backend = std::move(owned);
-  AddExitStep([] { backend->Restore(); });
-  if (wiring.script) {
-    for (const TimelineItem& item : wiring.script->items) backend->Append(item);
-  }
-  backend->onSnap = wiring.onSnap;
-  if (ScriptWriter* recorder = wiring.recorder) {
-    recorder->Clock(backend->StartClock());
-    for (const StartFile& file : DescribeFolder()) recorder->Line(StartFileLine(file));
-    backend->onDeliver = [recorder](const TimelineItem& item) { recorder->Item(item); };
-    AddExitStep([recorder] { recorder->End(backend->NowNs()); });
-  }
-  InstallBackend(backend.get());
-  backend->Run(RunGame);
-  ExitProgram(0);
 }
 
 int RunReplay(const Options& options) {

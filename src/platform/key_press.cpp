@@ -58,8 +58,8 @@ struct ControlKey {
 };
 
 constexpr ControlKey ControlKeys[] = {
-    {Key::Enter, {13, 28}, {10, 28}},      {Key::KeypadEnter, {13, 28}, {10, 28}},
-    {Key::Backspace, {8, 14}, {127, 14}},  {Key::Tab, {9, 15}, {0, 0}},
+    {Key::Enter, {13, 28}, {10, 28}},     {Key::KeypadEnter, {13, 28}, {10, 28}},
+    {Key::Backspace, {8, 14}, {127, 14}}, {Key::Tab, {9, 15}, {0, 0}},
     {Key::Escape, {27, 1}, {27, 1}},
 };
 constexpr BiosKey ShiftTab = {0, 15};

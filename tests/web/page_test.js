@@ -18,7 +18,9 @@ const test = (name, body) => tests.push({name, body});
 
 async function openPage(browser, url) {
   const page = await browser.newPage();
-  page.on('pageerror', (e) => console.log('  page error:', e.message));
+  // The program's exit unwinds as an ExitStatus exception: that one is its normal end.
+  page.on('pageerror', (e) => e.message !== 'ExitStatus' && console.log('  page error:', e.message));
+  if (process.env.JEWELWELL_WEB_SHOTS) page.on('console', (m) => console.log('  console:', m.text()));
   await page.goto(url);
   return page;
 }
@@ -126,38 +128,49 @@ async function press(page, keys, gapMs) {
   }
 }
 
-// The clock of a recorded game whose sticks, all dropped where they come in, fill the well with a
-// score that enters the table: the page's time of day stands still there.
-const FullWellClock = [4, 56, 30, 410];
-
-async function freezeTimeOfDay(page) {
-  await page.evaluateOnNewDocument((clock) => {
-    const fixed = new Date();
-    fixed.setHours(...clock);
-    const now = fixed.getTime(), RealDate = Date;
-    globalThis.Date = class extends RealDate {
-      constructor(...args) { super(...(args.length ? args : [now])); }
-      static now() { return now; }
-    };
-  }, FullWellClock);
+// A table of ten empty places (no points yet, as the recorded full-well game found it): any
+// score at all enters it.
+function emptyPlacesTable() {
+  const script = fs.readFileSync(path.join(Replays, 'fullwell', 'game.rec'), 'utf8');
+  return /^file Kel\.His bytes ([0-9a-f]+)$/m.exec(script)[1];
 }
 
-// A whole game: the pause, the preview and screenshots, then drops until the well is full, a
-// name; another game with moves and rotations, Esc, and E at the prompt.
-async function playWholeGame(page) {
+async function waitForStart(page) {
+  await page.waitForFunction(() => /Click or press a key/.test(document.getElementById('overlay').textContent));
+}
+
+// Puts the table into the player's folder in the browser's storage, as an earlier visit left it:
+// a first visit opens the folder, the table goes in, and the page is loaded again.
+async function storeTable(page, hex) {
+  await waitForStart(page);
   await page.click('#overlay');
-  await sleep(300);
+  await page.waitForFunction(() => window.jewelwellRecording().includes('file Kel.His'));
+  await page.evaluate((table) => {
+    const bytes = new Uint8Array(table.match(/../g).map((h) => parseInt(h, 16)));
+    Module.FS.writeFile('/play/Kel.His', bytes);
+    return new Promise((done) => Module.FS.syncfs(false, done));
+  }, hex);
+  await page.reload();
+  await waitForStart(page);
+}
+
+// A game with the pause, the preview, moves, rotations and drops, ended with Esc; the name;
+// E at the prompt. Screenshots on the way.
+async function playAGame(page) {
+  await page.click('#overlay');
   await press(page, ['KeyP', 'PrintScreen', 'KeyP', 'KeyN'], 250);
-  await press(page, ['PrintScreen'], 100);
-  for (let i = 0; i < 320; i++) await press(page, ['Space'], 40);
-  await press(page, Array(30).fill('Backspace'), 20);
+  await press(page, ['KeyJ', 'KeyJ', 'KeyK', 'KeyL', 'ArrowLeft', 'PrintScreen'], 150);
+  await press(page, ['Space'], 900);
+  await press(page, ['KeyL', 'KeyL', 'KeyK'], 100);
+  await press(page, ['Space'], 900);
+  await press(page, ['PrintScreen', 'Escape'], 800);
   await page.keyboard.type('Web', {delay: 60});
   await press(page, ['Enter'], 600);
-  await press(page, ['PrintScreen', 'KeyA'], 400);
-  await press(page, ['KeyJ', 'KeyJ', 'KeyK', 'KeyL', 'ArrowLeft', 'PrintScreen'], 150);
-  await press(page, ['Escape'], 600);
   await press(page, ['PrintScreen', 'KeyE'], 300);
-  if (process.env.JEWELWELL_WEB_SHOTS) await page.screenshot({path: process.env.JEWELWELL_WEB_SHOTS});
+  if (process.env.JEWELWELL_WEB_SHOTS) {
+    await page.screenshot({path: process.env.JEWELWELL_WEB_SHOTS});
+    fs.writeFileSync(process.env.JEWELWELL_WEB_SHOTS + '.rec', await page.evaluate(() => window.jewelwellRecording()));
+  }
   await page.waitForFunction(() => /Game over/.test(document.getElementById('overlay').textContent),
                              {timeout: 10000});
 }
@@ -168,14 +181,15 @@ test('a game played with keys replays natively to the frames the page showed, an
   const server = await lib.serve();
   try {
     await allowDownloads(browser, downloads);
-    const page = await browser.newPage();
-    await freezeTimeOfDay(page);
-    await page.goto(server.url);
-    await page.waitForFunction(() => /Click or press a key/.test(document.getElementById('overlay').textContent));
-    await playWholeGame(page);
+    const page = await openPage(browser, server.url);
+    await storeTable(page, emptyPlacesTable());
+    await playAGame(page);
     const recording = await page.evaluate(() => window.jewelwellRecording());
+    assert.ok(recording.includes(`file Kel.His bytes ${emptyPlacesTable()}\n`),
+              'the recording does not carry the table the page found in storage');
+    if (process.env.JEWELWELL_WEB_SHOTS) fs.writeFileSync(process.env.JEWELWELL_WEB_SHOTS + '.rec', recording);
     assert.match(recording, /^key W$/m, 'the name is not in the recording');
-    const files = await waitForFiles(downloads, 5);
+    const files = await waitForFiles(downloads, 4);
     const shots = {};
     for (const f of files) shots[f] = fs.readFileSync(path.join(downloads, f)).toString('base64');
     const native = lib.nativeReplay(binary, recording);
@@ -184,7 +198,7 @@ test('a game played with keys replays natively to the frames the page showed, an
 
     // The table was kept: after a reload the game finds it, with the name in it.
     await page.reload();
-    await page.waitForFunction(() => /Click or press a key/.test(document.getElementById('overlay').textContent));
+    await waitForStart(page);
     await page.keyboard.press('KeyJ');
     await page.waitForFunction(() => /file Kel\.His/.test(window.jewelwellRecording()));
     const again = await page.evaluate(() => window.jewelwellRecording());

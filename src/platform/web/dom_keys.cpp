@@ -13,20 +13,34 @@ struct NamedDomKey {
 };
 
 constexpr NamedDomKey NamedDomKeys[] = {
-    {"Enter", Key::Enter},         {"Backspace", Key::Backspace},
-    {"Tab", Key::Tab},             {"Escape", Key::Escape},
-    {"Esc", Key::Escape},          {"Home", Key::Home},
-    {"ArrowUp", Key::Up},          {"PageUp", Key::PageUp},
-    {"ArrowLeft", Key::Left},      {"ArrowRight", Key::Right},
-    {"End", Key::End},             {"ArrowDown", Key::Down},
-    {"PageDown", Key::PageDown},   {"Insert", Key::Insert},
-    {"Delete", Key::Delete},       {"PrintScreen", Key::PrintScreen},
-    {"Pause", Key::Pause},         {"Cancel", Key::Pause},  // Ctrl+Pause is Cancel in browsers
-    {"Shift", Key::Modifier},      {"Control", Key::Modifier},
-    {"Alt", Key::Modifier},        {"AltGraph", Key::Modifier},
-    {"Meta", Key::Modifier},       {"OS", Key::Modifier},
-    {"CapsLock", Key::Modifier},   {"NumLock", Key::Modifier},
-    {"ScrollLock", Key::Modifier}, {"Fn", Key::Modifier},
+    {"Enter", Key::Enter},
+    {"Backspace", Key::Backspace},
+    {"Tab", Key::Tab},
+    {"Escape", Key::Escape},
+    {"Esc", Key::Escape},
+    {"Home", Key::Home},
+    {"ArrowUp", Key::Up},
+    {"PageUp", Key::PageUp},
+    {"ArrowLeft", Key::Left},
+    {"ArrowRight", Key::Right},
+    {"End", Key::End},
+    {"ArrowDown", Key::Down},
+    {"PageDown", Key::PageDown},
+    {"Insert", Key::Insert},
+    {"Delete", Key::Delete},
+    {"PrintScreen", Key::PrintScreen},
+    {"Pause", Key::Pause},
+    {"Cancel", Key::Pause},  // Ctrl+Pause is Cancel in browsers
+    {"Shift", Key::Modifier},
+    {"Control", Key::Modifier},
+    {"Alt", Key::Modifier},
+    {"AltGraph", Key::Modifier},
+    {"Meta", Key::Modifier},
+    {"OS", Key::Modifier},
+    {"CapsLock", Key::Modifier},
+    {"NumLock", Key::Modifier},
+    {"ScrollLock", Key::Modifier},
+    {"Fn", Key::Modifier},
 };
 
 // The physical keys whose unshifted character the Ctrl and Alt combinations name, where the
@@ -36,9 +50,9 @@ struct CodeChar {
   char ch;
 };
 constexpr CodeChar CodeChars[] = {
-    {"Minus", '-'},       {"Equal", '='},        {"BracketLeft", '['}, {"BracketRight", ']'},
-    {"Backslash", '\\'},  {"Semicolon", ';'},    {"Quote", '\''},      {"Backquote", '`'},
-    {"Comma", ','},       {"Period", '.'},       {"Slash", '/'},       {"Space", ' '},
+    {"Minus", '-'},      {"Equal", '='},     {"BracketLeft", '['}, {"BracketRight", ']'},
+    {"Backslash", '\\'}, {"Semicolon", ';'}, {"Quote", '\''},      {"Backquote", '`'},
+    {"Comma", ','},      {"Period", '.'},    {"Slash", '/'},       {"Space", ' '},
 };
 
 constexpr std::string_view NumpadPrefix = "Numpad";

@@ -16,9 +16,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/headless/replay_folder.h"
+#include "platform/video.h"
 #include "platform/web/dom_keys.h"
-#include "screen/frame_buffer.h"
 
 // --- The page"s side ----------------------------------------------------------------------
 
@@ -126,12 +125,14 @@ const char* const EventTarget = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
 
 class PageBackend final : public Timeline {
  public:
-  PageBackend(const PageOptions& options, TimeOfDay clock)
-      : Timeline(clock, NoEnd), options_(options), startMs_(jw_page_now_ms()) {}
+  explicit PageBackend(TimeOfDay clock) : Timeline(clock, NoEnd), startMs_(jw_page_now_ms()) {}
   ~PageBackend() override { Restore(); }
 
-  void Open();
   void Restore() override;
+  void Run(void (*entry)()) override {
+    Open();
+    entry();
+  }
 
  protected:
   bool Reached(uint64_t t) override { return RealNs() >= t; }
@@ -143,6 +144,7 @@ class PageBackend final : public Timeline {
   uint64_t ClockNsAt(double pageMs) const;
   uint64_t RealNs() const { return ClockNsAt(jw_page_now_ms()); }
 
+  void Open();
   static EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* self);
   static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self);
   bool HandleKeyDown(const EmscriptenKeyboardEvent& event);
@@ -151,12 +153,11 @@ class PageBackend final : public Timeline {
   void PresentIfDue();
   std::string ScreenshotName();
 
-  PageOptions options_;
   double startMs_;
-  double hiddenMs_ = 0;       // the time the page spent hidden
-  double hiddenSince_ = -1;   // while hidden: when it was hidden
+  double hiddenMs_ = 0;      // the time the page spent hidden
+  double hiddenSince_ = -1;  // while hidden: when it was hidden
   bool keySincePresent_ = false;
-  bool open_ = false, ended_ = false;
+  bool open_ = false;
   std::string lastStamp_;
   int sameStamp_ = 0;
 };
@@ -173,8 +174,6 @@ void PageBackend::Open() {
 }
 
 void PageBackend::Restore() {
-  if (options_.recorder && !ended_) options_.recorder->End(NowNs());
-  ended_ = true;
   if (!open_) return;
   open_ = false;
   PresentIfDue();
@@ -220,7 +219,7 @@ EM_BOOL PageBackend::OnVisibility(int, const EmscriptenVisibilityChangeEvent* ev
 // the keys the game sees and the page's own keys. The browser's own combinations (Ctrl, and the
 // function keys that reload or open its tools) still reach it.
 bool PageBackend::HandleKeyDown(const EmscriptenKeyboardEvent& event) {
-  const DomKeyEvent dom = {event.key,      event.code,   event.shiftKey != 0,
+  const DomKeyEvent dom = {event.key,          event.code,        event.shiftKey != 0,
                            event.ctrlKey != 0, event.altKey != 0, event.metaKey != 0};
   std::vector<BiosKey> codes;
   const KeyPress press = TranslateDomKey(dom, &codes);
@@ -274,7 +273,12 @@ std::string PageBackend::ScreenshotName() {
   return sameStamp_ == 1 ? stem + ".png" : stem + "-" + std::to_string(sameStamp_) + ".png";
 }
 
-// The time of day now, with its hundredths.
+}  // namespace
+
+std::unique_ptr<Timeline> OpenPage(TimeOfDay clock) {
+  return std::make_unique<PageBackend>(clock);
+}
+
 TimeOfDay LocalTimeOfDay() {
   timespec now = {};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -283,27 +287,6 @@ TimeOfDay LocalTimeOfDay() {
   constexpr long NsPerHundredth = 10'000'000;
   return {static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
           static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(now.tv_nsec / NsPerHundredth)};
-}
-
-}  // namespace
-
-int RunInPage(const PageOptions& options, void (*entry)()) {
-  static PageBackend* backend = nullptr;  // lives until exit: callbacks may still name it
-  backend = new PageBackend(options, LocalTimeOfDay());
-  backend->onSnap = options.onSnap ? options.onSnap : HandFrameToPage;
-  backend->Open();
-  if (options.recorder) {
-    options.recorder->Clock(backend->StartClock());
-    for (const StartFile& file : DescribeFolder()) options.recorder->Line(StartFileLine(file));
-    backend->onDeliver = [recorder = options.recorder](const TimelineItem& item) {
-      recorder->Item(item);
-    };
-  }
-  InstallBackend(backend);
-  entry();
-  backend->Restore();
-  InstallBackend(nullptr);
-  return 0;
 }
 
 bool OpenPlayFolder(const std::string& path, std::string* why) {

@@ -2,25 +2,20 @@
 // logical clock as the other backends (platform/timeline.h). Built with emscripten only.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string>
 
-#include "platform/script_writer.h"
 #include "platform/timeline.h"
 
 namespace jw {
 
-struct PageOptions {
-  // What a snapshot does (PrintScreen or the page's button): by default the frame goes to the
-  // page, which offers it as a PNG download.
-  std::function<void(const TimelineItem&)> onSnap;
-  // Write a recording of the visit here.
-  ScriptWriter* recorder = nullptr;
-};
+// The page's game clock, starting at clock, with the page's keyboard and canvas. Its Run
+// listens to the page's keys while the program runs. PrintScreen (and the page's button)
+// appends a snap item named jewelwell-YYYYMMDD-HHMMSS.png; Alt+Enter toggles fullscreen.
+std::unique_ptr<Timeline> OpenPage(TimeOfDay clock);
 
-// Plays in the page with the game's files in the current directory: runs entry (the whole
-// program after the platform is up) on the page's keyboard and clock. Returns when it returns.
-int RunInPage(const PageOptions& options, void (*entry)());
+// The time of day now, with its hundredths: where a live game's clock starts.
+TimeOfDay LocalTimeOfDay();
 
 // Mounts the player's folder, kept in the browser's IndexedDB, at path and reads it in. When
 // the browser refuses storage the folder is there all the same, kept only for this visit, and
@@ -29,7 +24,8 @@ bool OpenPlayFolder(const std::string& path, std::string* why);
 // Writes the folder out to the browser's storage now (after files were put there directly).
 void SyncPlayFolder();
 
-// Hands the frame and palette to the page under a file name: the page keeps it as a picture.
+// Hands the frame and palette to the page under the item's file name: the page keeps it as a
+// picture (a replay's snapshot) or offers it as a PNG download (a screenshot).
 void HandFrameToPage(const TimelineItem& item);
 
 // Tells the page one line to show the player (storage refused, a picture that cannot be used).

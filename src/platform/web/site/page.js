@@ -219,7 +219,7 @@
       Module.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
       Module.FS.writeFile(path, replayText);
     }
-    Module.callMain(['--replay', replayName]);
+    Module.callMain(['--replay', replayName, '--headless']);
   };
   const replayDone = (exitCode) => {
     const out = {};
@@ -227,6 +227,11 @@
     window.jewelwellReplay = {exitCode, stderr, snaps: out};
     say('Replay ended with exit code ' + exitCode + '.');
   };
+
+  // The program's exit unwinds through the page's event loop as an exception; it has ended.
+  window.addEventListener('error', (event) => {
+    if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
+  });
 
   // --- Start-up -------------------------------------------------------------------------------
   if (replayName !== null) {

@@ -1,0 +1,71 @@
+#include "app/play.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "game/game_loop.h"
+#include "platform/backend.h"
+#include "platform/replay/replay_folder.h"
+#include "platform/services.h"
+
+namespace jw::app {
+
+bool EnterDir(const Options& options) {
+  if (options.dir.empty() || chdir(options.dir.c_str()) == 0) return true;
+  Complain("cannot play in " + options.dir, std::strerror(errno));
+  return false;
+}
+
+std::optional<int> PrepareReplay(const Options& options, ReplayScript* script,
+                                 SnapshotOptions* snapshots) {
+  if (auto error = LoadReplayScript(options.replay, script)) {
+    const std::string where =
+        error->line == 0 ? options.replay : options.replay + ":" + std::to_string(error->line);
+    Complain(where, error->message);
+    return ExitUsage;
+  }
+  if (!EnterDir(options)) return ExitFailed;
+  // A recording carries its folder's files: it replays in a private folder seeded from them,
+  // so the player's own table is never touched; the snapshots still come here.
+  snapshots->verify = options.verify;
+  if (!script->files.empty()) {
+    char here[4096];
+    if (!getcwd(here, sizeof here)) {
+      Complain("cannot find the current folder", std::strerror(errno));
+      return ExitFailed;
+    }
+    snapshots->folder = here;
+    AddExitStep(RemoveReplayFolder);
+    std::string error;
+    if (!EnterReplayFolder(*script, &error)) {
+      Complain("cannot replay", error);
+      return ExitFailed;
+    }
+  }
+  return std::nullopt;
+}
+
+void Play(std::unique_ptr<Timeline> owned, const Wiring& wiring) {
+  static std::unique_ptr<Timeline> backend;
+  backend = std::move(owned);
+  AddExitStep([] { backend->Restore(); });
+  if (wiring.script) {
+    for (const TimelineItem& item : wiring.script->items) backend->Append(item);
+  }
+  backend->onSnap = wiring.onSnap;
+  if (ScriptWriter* recorder = wiring.recorder) {
+    recorder->Clock(backend->StartClock());
+    for (const StartFile& file : DescribeFolder()) recorder->Line(StartFileLine(file));
+    backend->onDeliver = [recorder](const TimelineItem& item) { recorder->Item(item); };
+    AddExitStep([recorder] { recorder->End(backend->NowNs()); });
+  }
+  InstallBackend(backend.get());
+  backend->Run(RunGame);
+  ExitProgram(0);
+}
+
+}  // namespace jw::app

@@ -1,0 +1,9 @@
+# The page in headless Chromium beside the native game (tests/web/page_test.js): builds the site
+# with emscripten first. Outside ./check it is skipped, with a message, where emscripten,
+# Chromium or the test's npm packages are not installed; ./check installs them and requires it.
+add_test(NAME web_page COMMAND ${CMAKE_CURRENT_LIST_DIR}/run $<TARGET_FILE:jewelwell>)
+set_tests_properties(web_page PROPERTIES LABELS "web" SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+# The page's key names in the terms of the shared key table: plain C++, tested natively.
+target_sources(jewelwell_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/dom_keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dom_keys_test.cpp)
