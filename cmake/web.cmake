@@ -22,12 +22,12 @@ target_include_directories(jewelwell_web PRIVATE src tools)
 target_compile_definitions(jewelwell_web PRIVATE JEWELWELL_VERSION="${PROJECT_VERSION}")
 set_target_properties(jewelwell_web PROPERTIES
   OUTPUT_NAME jewelwell SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${JEWELWELL_SITE_DIR})
-target_compile_options(jewelwell_web PRIVATE -O2)
+target_compile_options(jewelwell_web PRIVATE -Os)
 set(JEWELWELL_WEB_EXPORTS
   _main _malloc _free _jw_web_picture_from_rgba _jw_web_check_picture)
 string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
 target_link_options(jewelwell_web PRIVATE
-  -O2 -sASYNCIFY -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
+  -Os -sASYNCIFY -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
   -lidbfs.js
   -sEXPORTED_FUNCTIONS=${JEWELWELL_WEB_EXPORTS}
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString
