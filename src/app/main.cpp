@@ -20,6 +20,7 @@
 #include "app/options.h"
 #include "app/play.h"
 #include "app/play_folder.h"
+#include "game/game_loop.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/replay/replay_script.h"
 #include "platform/replay/script_writer.h"
