@@ -13,13 +13,23 @@ jewelwell_check_packages=(
   dpkg-dev lintian appstream desktop-file-utils groff-base
 )
 
-jewelwell_install_missing() {  # jewelwell_install_missing [play]: without play, everything
-  local wanted=("${jewelwell_play_packages[@]}") missing=() p
-  [ "${1:-}" = play ] || wanted+=("${jewelwell_check_packages[@]}")
+jewelwell_install_missing() {  # jewelwell_install_missing [play|check|web ...]: default play check
+  local sets=("$@") wanted=() missing=() p set
+  [ ${#sets[@]} -gt 0 ] || sets=(play check)
+  for set in "${sets[@]}"; do
+    case $set in
+      play) wanted+=("${jewelwell_play_packages[@]}") ;;
+      check) wanted+=("${jewelwell_play_packages[@]}" "${jewelwell_check_packages[@]}") ;;
+      web) wanted+=("${jewelwell_play_packages[@]}" "${jewelwell_web_packages[@]}") ;;
+      *) echo "jewelwell_install_missing: no package set '$set'" >&2; return 2 ;;
+    esac
+  done
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  # A package named by two sets is asked for once.
+  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
   echo "Installing: ${missing[*]}"
   local apt=(apt-get)
   [ "$(id -u)" -eq 0 ] || apt=(sudo apt-get)
@@ -38,11 +48,6 @@ jewelwell_build() {  # jewelwell_build DIR [cmake options...]
 # The web site and its browser tests: emscripten, Chromium, and python3 to serve the site
 # (./web, ./check). node and npm come from their own repository, not from Debian.
 jewelwell_web_packages=(emscripten chromium python3)
-
-jewelwell_install_missing_web() {
-  local jewelwell_packages=("${jewelwell_web_packages[@]}")
-  jewelwell_install_missing
-}
 
 jewelwell_build_web() {  # jewelwell_build_web DIR PICTURES_DIR
   local dir=$1 pictures=$2
