@@ -107,5 +107,32 @@ INSTANTIATE_TEST_SUITE_P(
       return name + "_" + std::to_string(info.index);
     });
 
+// With the page's "Arrows move" box the arrows type the game's letters, as --arrows does in the
+// window; with Ctrl or Alt, and every other key, they give what they give without it.
+TEST(DomArrowsTest, ArrowsTypeTheGamesLettersOnlyWhenAsked) {
+  struct Case {
+    DomKeyEvent event;
+    std::pair<int, int> plain, asLetters;
+  };
+  const Case cases[] = {
+      {Key("ArrowLeft", "ArrowLeft"), {0, 75}, {'j', 0x24}},
+      {Key("ArrowRight", "ArrowRight"), {0, 77}, {'l', 0x26}},
+      {Key("ArrowUp", "ArrowUp"), {0, 72}, {'k', 0x25}},
+      {Key("ArrowDown", "ArrowDown"), {0, 80}, {' ', 0x39}},
+      {Key("ArrowLeft", "ArrowLeft", false, true), {0, 115}, {0, 115}},  // Ctrl+Left
+      {Key("Home", "Home"), {0, 71}, {0, 71}},
+  };
+  for (const Case& c : cases) {
+    for (const bool asLetters : {false, true}) {
+      std::vector<BiosKey> codes;
+      TranslateDomKey(c.event, &codes, asLetters);
+      ASSERT_EQ(codes.size(), 1u) << c.event.key;
+      const auto expected = asLetters ? c.asLetters : c.plain;
+      EXPECT_EQ(std::make_pair(int{codes[0].ascii}, int{codes[0].scan}), expected)
+          << c.event.key << (asLetters ? " as letters" : "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace jw

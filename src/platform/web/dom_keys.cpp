@@ -143,9 +143,16 @@ unsigned ModsFromDom(const DomKeyEvent& event) {
   return mods;
 }
 
-KeyPress TranslateDomKey(const DomKeyEvent& event, std::vector<BiosKey>* codes) {
+KeyPress TranslateDomKey(const DomKeyEvent& event, std::vector<BiosKey>* codes,
+                         bool arrowsAsLetters) {
   codes->clear();
   if (event.meta) return {KeyAction::None, {0, 0}};  // the system's and the browser's keys
+  if (arrowsAsLetters) {
+    if (const auto letter = ArrowAsLetter(KeyFromDom(event), ModsFromDom(event))) {
+      codes->push_back(*letter);
+      return {KeyAction::Bios, *letter};
+    }
+  }
   const KeyPress press = TranslateKey(KeyFromDom(event), ModsFromDom(event));
   if (press.action == KeyAction::Bios) codes->push_back(press.key);
   if (press.action == KeyAction::Text) {

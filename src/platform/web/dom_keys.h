@@ -19,7 +19,9 @@ struct DomKeyEvent {
 };
 
 // What the press means, and in codes the BIOS codes it gives (none for the page's own keys).
-KeyPress TranslateDomKey(const DomKeyEvent& event, std::vector<BiosKey>* codes);
+// With arrowsAsLetters (the page's "Arrows move" box) the arrows type j, l, k and space.
+KeyPress TranslateDomKey(const DomKeyEvent& event, std::vector<BiosKey>* codes,
+                         bool arrowsAsLetters = false);
 
 // The key and modifiers the table sees for the event (for the tests and TranslateDomKey).
 Key KeyFromDom(const DomKeyEvent& event);

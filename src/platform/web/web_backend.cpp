@@ -40,6 +40,8 @@ EM_ASYNC_JS(void, jw_page_sleep, (double ms), {
 });
 
 EM_JS(void, jw_page_wake, (), { if (Module.jwWake) Module.jwWake(); });
+// The page's "Arrows move" box.
+EM_JS(int, jw_page_arrows_as_letters, (), { return Module.jwArrowsAsLetters ? 1 : 0; });
 
 // The frame as the page shows it: each 6-bit component v as round(v * 255 / 63).
 EM_JS(void, jw_page_define_image, (const uint8_t* frame, const uint8_t* palette), {
@@ -222,7 +224,7 @@ bool PageBackend::HandleKeyDown(const EmscriptenKeyboardEvent& event) {
   const DomKeyEvent dom = {event.key,          event.code,        event.shiftKey != 0,
                            event.ctrlKey != 0, event.altKey != 0, event.metaKey != 0};
   std::vector<BiosKey> codes;
-  const KeyPress press = TranslateDomKey(dom, &codes);
+  const KeyPress press = TranslateDomKey(dom, &codes, jw_page_arrows_as_letters() != 0);
   const uint64_t at = ClockNsAt(event.timestamp);
   for (const BiosKey key : codes) Append({TimelineItem::Key, at, key.ascii, key.scan});
   switch (press.action) {

@@ -152,6 +152,15 @@
     setTimeout(() => canvas.focus());
   });
   $('slot').addEventListener('change', () => canvas.focus());
+  // The arrows as the game's letters, kept for the next visit where the browser lets us.
+  const arrowsBox = $('arrows');
+  try { arrowsBox.checked = localStorage.getItem('jewelwell.arrows') === '1'; } catch (e) {}
+  Module.jwArrowsAsLetters = arrowsBox.checked;
+  arrowsBox.addEventListener('change', () => {
+    Module.jwArrowsAsLetters = arrowsBox.checked;
+    try { localStorage.setItem('jewelwell.arrows', arrowsBox.checked ? '1' : '0'); } catch (e) {}
+    canvas.focus();
+  });
 
   // --- Pictures dropped onto the page -------------------------------------------------------
   const installPicture = (bytes, slot) => {
