@@ -48,6 +48,11 @@ void RunTimerTick();                        // one tick: runs the installed time
 bool PushKey(uint8_t ascii, uint8_t scan);  // false when the type-ahead buffer is full
 void ClearKeyboard();                       // empties the buffer and any pending scan code
 void RequestBreak();  // Ctrl+Break, SIGINT, SIGTERM, SIGHUP: exit 255 at the next wait
+bool BreakPending();  // a break has been asked for (for a wait outside the services)
+
+// Something went wrong that the run goes on from (a recording that could not be written): the
+// way out that would give 0 gives code instead.
+void FailExitCode(int code);
 
 // Undoes what start-up did (see above) and exits with code.
 [[noreturn]] void ExitProgram(int code);

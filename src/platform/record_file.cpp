@@ -9,16 +9,38 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/backend.h"
 #include "platform/services.h"
 
 namespace jw {
 
 ssize_t (*RecordFileWrite)(int fd, const void* buffer, size_t size) = ::write;
+double RecordFileLockSeconds = 5;
 
 namespace {
 
 // The temporary file being written, removed on any way out before it is renamed into place.
 char pendingTemp[PATH_MAX];
+
+// The file, the reason and the error number of the last failed file operation, for the line
+// after the stop. A failure the game goes on from (an absent picture) stays noted, so only a
+// stop with the same number tells of it.
+std::string failedFile, failedWhy;
+int failedNumber = 0;
+
+void NoteFailure(const std::string& name, const std::string& why, int number) {
+  failedFile = name;
+  failedWhy = why;
+  failedNumber = number;
+}
+
+void NoteErrno(const std::string& name, int error, int number) {
+  NoteFailure(name, std::strerror(error), number);
+}
+
+void NoteSuccess() {
+  failedFile.clear();
+}
 
 // A file or folder without any write permission bit counts as read-only for everyone, as the
 // read-only attribute does; this keeps the game's answer the same when it runs as root.
@@ -27,23 +49,22 @@ bool IsReadOnly(const char* path) {
   return ::stat(path, &info) == 0 && (info.st_mode & 0222) == 0;
 }
 
-// An existing file the game may not read and rewrite: anything but a plain file (a folder, or a
-// pipe that would block the read for ever), one without any read or any write permission bit
-// (closed to everyone, as above), or one this user may not read and write. The open fails for it,
-// and the create refuses to replace it, as a create on DOS refuses a file it cannot open: the
-// table it could not read is never lost.
-bool IsClosed(const char* path, const struct stat& info) {
-  return !S_ISREG(info.st_mode) || (info.st_mode & 0444) == 0 || (info.st_mode & 0222) == 0 ||
-         ::access(path, R_OK | W_OK) != 0;
-}
-
-std::string DirectoryOf(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  return slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
+// Why an existing file may not be read and rewritten, or nullptr: anything but a plain file (a
+// folder, or a pipe that would block the read for ever), one without any read or any write
+// permission bit (closed to everyone, as above), or one this user may not read and write. The
+// open fails for it, and the create refuses to replace it, as a create on DOS refuses a file it
+// cannot open: the table it could not read is never lost.
+const char* ClosedBecause(const char* path, const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  if ((info.st_mode & 0444) == 0 || (info.st_mode & 0222) == 0 ||
+      ::access(path, R_OK | W_OK) != 0) {
+    return std::strerror(EACCES);
+  }
+  return nullptr;
 }
 
 int WriteErrorNumber(int error) {
-  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return ErrorDiskWrite;
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO) return ErrorDiskWrite;
   return DosErrorFromErrno(error);
 }
 
@@ -54,9 +75,17 @@ void RemoveHalfWrittenFile() {
   pendingTemp[0] = '\0';
 }
 
+std::string FileFailureLine(int number) {
+  if (failedFile.empty() || number != failedNumber) return {};
+  return "jewelwell: " + Printable(failedFile) + ": " + Printable(failedWhy);
+}
+
+// Every errno value has a DOS error: the one that means the same, else the nearest.
 int DosErrorFromErrno(int error) {
   switch (error) {
     case ENOENT:
+    case ENXIO:
+    case ENODEV:
       return ErrorFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
@@ -65,27 +94,40 @@ int DosErrorFromErrno(int error) {
     case EMFILE:
     case ENFILE:
       return ErrorTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-    case EEXIST:
-      return ErrorAccessDenied;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return ErrorDiskWrite;
+    case EIO:
+      return ErrorDiskRead;
     default:
-      return error > 0 && error < 256 ? error : ErrorDiskRead;
+      // Permission, read-only, busy, exists, and whatever else keeps a file from being opened.
+      return ErrorAccessDenied;
   }
 }
 
-RecordFile::~RecordFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!tempName_.empty()) {
-    ::unlink(tempName_.c_str());
-    pendingTemp[0] = '\0';
+bool RewriteRefused(const char* name, std::string* why) {
+  WriteTarget target;
+  int error = 0;
+  if (!FindWriteTarget(name, &target, why, &error)) return true;
+  struct stat info;
+  if (target.exists && ::stat(target.path.c_str(), &info) == 0) {
+    if (const char* closed = ClosedBecause(target.path.c_str(), info)) {
+      *why = closed;
+      return true;
+    }
   }
+  const std::string folder = FolderOf(target.path);
+  if (IsReadOnly(folder.c_str()) || ::access(folder.c_str(), W_OK) != 0) {
+    *why = "its folder cannot be written: " + std::string(std::strerror(EACCES));
+    return true;
+  }
+  return false;
+}
+
+RecordFile::~RecordFile() {
+  if (fd_ >= 0 && fd_ != writer_.Fd()) ::close(fd_);
+  if (!writer_.TempPath().empty()) pendingTemp[0] = '\0';
 }
 
 void RecordFile::OpenExisting(const char* name) {
@@ -93,12 +135,21 @@ void RecordFile::OpenExisting(const char* name) {
   fd_ = -1;
   name_ = name;
   struct stat info;
-  if (::stat(name, &info) == 0 && IsClosed(name, info)) {
-    result_ = ErrorAccessDenied;
-    return;
+  if (::stat(name, &info) == 0) {
+    if (const char* closed = ClosedBecause(name, info)) {
+      result_ = ErrorAccessDenied;
+      NoteFailure(name_, closed, result_);
+      return;
+    }
   }
   fd_ = ::open(name, O_RDWR | O_CLOEXEC);
-  result_ = fd_ < 0 ? DosErrorFromErrno(errno) : 0;
+  if (fd_ < 0) {
+    result_ = DosErrorFromErrno(errno);
+    NoteErrno(name_, errno, result_);
+    return;
+  }
+  NoteSuccess();
+  result_ = 0;
 }
 
 int RecordFile::IoResult() {
@@ -111,21 +162,18 @@ void RecordFile::Create(const char* name, const char* place) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   name_ = name;
-  struct stat info;
-  const bool exists = ::stat(name, &info) == 0;
-  if ((exists && IsClosed(name, info)) || IsReadOnly(DirectoryOf(name_).c_str())) {
+  std::string why;
+  if (RewriteRefused(name, &why)) {
+    NoteFailure(name_, why, ErrorAccessDenied);
     ErrorStop(ErrorAccessDenied, place);
   }
-  std::string temp = name_ + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) ErrorStop(DosErrorFromErrno(errno), place);
-  std::snprintf(pendingTemp, sizeof pendingTemp, "%s", temp.c_str());
-  tempName_ = temp;
-  fd_ = fd;
-  // mkstemp makes the file private; give it the mode an ordinary new file would get.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd_, exists ? (info.st_mode & 07777) : (0666 & ~mask));
+  int error = 0;
+  if (!writer_.Open(name_, &why, &error)) {
+    NoteFailure(name_, why, DosErrorFromErrno(error));
+    ErrorStop(DosErrorFromErrno(error), place);
+  }
+  std::snprintf(pendingTemp, sizeof pendingTemp, "%s", writer_.TempPath().c_str());
+  fd_ = writer_.Fd();
 }
 
 void RecordFile::Read(void* record, const char* place) {
@@ -135,6 +183,8 @@ void RecordFile::Read(void* record, const char* place) {
   while (done < recordSize_) {
     const ssize_t n = ::read(fd_, bytes + done, recordSize_ - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) NoteErrno(name_, errno, ErrorDiskRead);
+    if (n == 0) NoteFailure(name_, "the file ends inside a record", ErrorDiskRead);
     if (n <= 0) ErrorStop(ErrorDiskRead, place);
     done += static_cast<size_t>(n);
   }
@@ -147,8 +197,15 @@ void RecordFile::Write(const void* record, const char* place) {
   while (done < recordSize_) {
     const ssize_t n = RecordFileWrite(fd_, bytes + done, recordSize_ - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ErrorStop(WriteErrorNumber(errno), place);
-    if (n == 0) ErrorStop(ErrorDiskWrite, place);
+    if (n < 0) {
+      const int error = errno;
+      NoteErrno(name_, error, WriteErrorNumber(error));
+      ErrorStop(WriteErrorNumber(error), place);
+    }
+    if (n == 0) {
+      NoteErrno(name_, ENOSPC, ErrorDiskWrite);
+      ErrorStop(ErrorDiskWrite, place);
+    }
     done += static_cast<size_t>(n);
   }
 }
@@ -157,7 +214,11 @@ bool RecordFile::AtEnd(const char* place) {
   if (fd_ < 0) ErrorStop(ErrorFileNotOpen, place);
   struct stat info;
   const off_t position = ::lseek(fd_, 0, SEEK_CUR);
-  if (position < 0 || ::fstat(fd_, &info) != 0) ErrorStop(DosErrorFromErrno(errno), place);
+  if (position < 0 || ::fstat(fd_, &info) != 0) {
+    const int error = errno;
+    NoteErrno(name_, error, DosErrorFromErrno(error));
+    ErrorStop(DosErrorFromErrno(error), place);
+  }
   return position >= info.st_size;
 }
 
@@ -165,26 +226,42 @@ void RecordFile::Close(const char* place) {
   if (fd_ < 0) ErrorStop(ErrorFileNotOpen, place);
   const int fd = fd_;
   fd_ = -1;
-  if (tempName_.empty()) {
-    if (::close(fd) != 0) ErrorStop(DosErrorFromErrno(errno), place);
+  if (writer_.TempPath().empty()) {
+    if (::close(fd) != 0) {
+      const int error = errno;
+      NoteErrno(name_, error, DosErrorFromErrno(error));
+      ErrorStop(DosErrorFromErrno(error), place);
+    }
     return;
   }
   // The new contents reach the disk before they take the old file's name, and the rename
   // reaches it before we go on: at every moment the file is either the old one or the new one.
-  if (::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
+  std::string why;
+  int error = 0;
+  const bool renamed = writer_.Commit(/*sync=*/true, &why, &error);
+  pendingTemp[0] = '\0';
+  if (!renamed) {
+    NoteFailure(name_, why, WriteErrorNumber(error));
     ErrorStop(WriteErrorNumber(error), place);
   }
-  if (::close(fd) != 0) ErrorStop(WriteErrorNumber(errno), place);
-  if (::rename(tempName_.c_str(), name_.c_str()) != 0) ErrorStop(DosErrorFromErrno(errno), place);
-  tempName_.clear();
-  pendingTemp[0] = '\0';
-  const int dir = ::open(DirectoryOf(name_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  NoteSuccess();
+}
+
+void RecordFile::Lock(const char* name, const char* place) {
+  for (;;) {
+    int error = 0;
+    if (lock_.Take(name, RecordFileLockSeconds, &error)) break;
+    if (error != 0) {
+      NoteErrno(name, error, DosErrorFromErrno(error));
+      ErrorStop(DosErrorFromErrno(error), place);
+    }
+    std::fprintf(stderr,
+                 "jewelwell: %s: another game is writing it; still waiting to add this game's "
+                 "score (Ctrl+C gives up)\n",
+                 Printable(name).c_str());
+    if (BreakPending()) ExitProgram(ExitBreak);
   }
+  RemoveStaleTemps(name);
 }
 
 }  // namespace jw

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/file_writer.h"
+
 namespace jw {
 
 class RecordFile {
@@ -19,8 +21,9 @@ class RecordFile {
   void OpenExisting(const char* name);
   // The DOS-style result of the last open (0 success); reading it clears it.
   int IoResult();
-  // Creates the file or empties it. The new contents go to a temporary file in the same
-  // directory that Close renames over the old one, so the old file stays whole until then.
+  // Creates the file or empties it. The new contents go to a temporary file beside the file
+  // (beside the one a symbolic link names) that Close renames over the old one, so the old
+  // file stays whole until then. Anything but a plain file of one name is refused (005).
   void Create(const char* name, const char* place);
   // One record; a short transfer stops the program (100 read, 101 write).
   void Read(void* record, const char* place);
@@ -29,13 +32,28 @@ class RecordFile {
   bool AtEnd(const char* place);
   void Close(const char* place);
 
+  // Takes the advisory lock of the folder that holds name, so that two games take turns at
+  // rewriting it; held until this object goes. While another game holds it, says so on stderr
+  // every RecordFileLockSeconds and keeps trying, so nothing waiting to be written is dropped;
+  // Ctrl+Break still ends the wait. Once had, temporary files of earlier rewrites left by
+  // programs that died before this run started are removed.
+  void Lock(const char* name, const char* place);
+
  private:
   size_t recordSize_;
   int fd_ = -1;
   int result_ = 0;
-  std::string name_;      // the file's own name
-  std::string tempName_;  // set while a Create is being written
+  std::string name_;  // the file's own name
+  FileWriter writer_;  // open while a Create is being written
+  FolderLock lock_;
 };
+
+// True when a rewrite of name would be refused with 005; why says what is wrong.
+bool RewriteRefused(const char* name, std::string* why);
+
+// The line that follows runtime error number when a file caused it, "jewelwell: Kel.His:
+// Permission denied", or empty.
+std::string FileFailureLine(int number);
 
 // Removes the temporary file of a rewrite that has not reached its rename (every way out does).
 void RemoveHalfWrittenFile();
@@ -45,5 +63,7 @@ int DosErrorFromErrno(int error);
 
 // The write call RecordFile uses; tests replace it to inject faults such as a full disk.
 extern ssize_t (*RecordFileWrite)(int fd, const void* buffer, size_t size);
+// How long Lock tries before it says that it is waiting; tests shorten it.
+extern double RecordFileLockSeconds;
 
 }  // namespace jw

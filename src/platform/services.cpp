@@ -66,6 +66,7 @@ Backend* backend = nullptr;
 volatile std::sig_atomic_t breakRequested = 0;
 std::vector<std::function<void()>> exitSteps;
 void (*errorStopHook)(int, const char*) = nullptr;
+int failedExitCode = 0;  // what a way out with code 0 gives instead
 
 bool KeyWaiting() {
   return keyboard.scanPending || keyboard.head != keyboard.tail;
@@ -156,6 +157,9 @@ void ErrorStop(int number, const char* place) {
   // The window goes before the message, so the message is what the player sees last.
   RunExitSteps();
   std::fprintf(stderr, "Runtime error %03d at %s.\n", number, place);
+  if (const std::string why = FileFailureLine(number); !why.empty()) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+  }
   std::fflush(stderr);
   std::exit(number);
 }
@@ -193,6 +197,10 @@ void ClearKeyboard() {
 void RequestBreak() {
   breakRequested = 1;
 }
+
+bool BreakPending() {
+  return breakRequested != 0;
+}
 void AddExitStep(std::function<void()> step) {
   exitSteps.push_back(std::move(step));
 }
@@ -214,10 +222,14 @@ void SetErrorStopHook(void (*hook)(int number, const char* place)) {
   errorStopHook = hook;
 }
 
+void FailExitCode(int code) {
+  failedExitCode = code;
+}
+
 void ExitProgram(int code) {
   RunExitSteps();
   std::fflush(stdout);
-  std::exit(code);
+  std::exit(code == 0 ? failedExitCode : code);
 }
 
 }  // namespace jw

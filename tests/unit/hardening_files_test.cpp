@@ -84,19 +84,29 @@ class HardeningFilesTest : public test::FakeBackendTest {
 // "Kel.His" that the game may not read and rewrite: a stop with 005, for any score (a positive
 // one asks for the name first, since the table counts as absent), and the file and the folder
 // exactly as they were. The outcome is the same for root: a file without read or write bits is
-// closed to everyone.
+// closed to everyone. The line after the stop names the file and the reason.
 TEST_F(HardeningFilesTest, TableThatCannotBeRewrittenStopsWithAccessDeniedAndStaysAsItWas) {
   struct Fault {
     const char* what;
     std::function<void()> make;
+    const char* reason = "Permission denied";
   };
   const std::vector<Fault> faults = {
       {"a folder",
        [] {
          ASSERT_EQ(::mkdir(HighScoreFile, 0755), 0);
          WriteFileBytes(std::string(HighScoreFile) + "/inside", {1, 2, 3});
-       }},
-      {"a named pipe", [] { ASSERT_EQ(::mkfifo(HighScoreFile, 0644), 0); }},
+       },
+       "not a regular file"},
+      {"a named pipe", [] { ASSERT_EQ(::mkfifo(HighScoreFile, 0644), 0); }, "not a regular file"},
+      {"a link to a device", [] { ASSERT_EQ(::symlink("/dev/zero", HighScoreFile), 0); },
+       "not a regular file"},
+      {"a second name of a table (a hard link)",
+       [] {
+         WriteFileBytes("shared.His", TableBytes());
+         ASSERT_EQ(::link("shared.His", HighScoreFile), 0);
+       },
+       "has 2 hard links; replacing it would split them, so it is left as it is"},
       {"unreadable and unwritable",
        [] {
          WriteFileBytes(HighScoreFile, TableBytes());
@@ -116,13 +126,16 @@ TEST_F(HardeningFilesTest, TableThatCannotBeRewrittenStopsWithAccessDeniedAndSta
        [] {
          WriteFileBytes(HighScoreFile, TableBytes());
          ASSERT_EQ(::chmod(".", 0555), 0);
-       }},
-      {"absent, in a read-only folder", [] { ASSERT_EQ(::chmod(".", 0555), 0); }},
+       },
+       "its folder cannot be written: Permission denied"},
+      {"absent, in a read-only folder", [] { ASSERT_EQ(::chmod(".", 0555), 0); },
+       "its folder cannot be written: Permission denied"},
   };
   for (const Fault& fault : faults) {
     for (const int32_t score : {0, 5, 1000}) {
       SCOPED_TRACE(std::string(fault.what) + ", score " + std::to_string(score));
       std::filesystem::remove_all(HighScoreFile);
+      std::filesystem::remove_all("shared.His");
       fault.make();
       const std::vector<std::string> before = Listing();
       const mode_t mode = ModeOf(HighScoreFile);
@@ -132,7 +145,8 @@ TEST_F(HardeningFilesTest, TableThatCannotBeRewrittenStopsWithAccessDeniedAndSta
             Update(score);
           },
           ::testing::ExitedWithCode(ErrorAccessDenied),
-          "^Runtime error 005 at UpdateHighScores\\.\n$");
+          "^Runtime error 005 at UpdateHighScores\\.\njewelwell: Kel\\.His: " +
+              std::string(fault.reason) + "\n$");
       ::chmod(".", 0755);
       EXPECT_EQ(Listing(), before);
       EXPECT_EQ(ModeOf(HighScoreFile), mode);
@@ -203,7 +217,8 @@ TEST_F(HardeningFilesTest, DiskThatFillsAtAnyWriteOfTheRewriteLeavesTheOldTable)
               Update(score);
             },
             ::testing::ExitedWithCode(ErrorDiskWrite),
-            "^Runtime error 101 at UpdateHighScores\\.\n$");
+            "^Runtime error 101 at UpdateHighScores\\.\n"
+            "jewelwell: Kel\\.His: (No space left on device|Disk quota exceeded)\n$");
         EXPECT_EQ(ReadFileBytes(HighScoreFile), TableBytes());
         EXPECT_EQ(Listing(), std::vector<std::string>{HighScoreFile});
       }
@@ -309,7 +324,8 @@ TEST_F(HardeningPicturesTest, EmptyOrShortPictureStopsWithReadError) {
     for (const char* name : PictureNames) WriteFileBytes(name, Picture(size));
     const std::vector<std::string> before = Listing();
     EXPECT_EXIT(LoadBackground(), ::testing::ExitedWithCode(ErrorDiskRead),
-                "^Runtime error 100 at LoadBackground\\.\n$");
+                "^Runtime error 100 at LoadBackground\\.\n"
+                "jewelwell: back[1-5]\\.pic: the file ends inside a record\n$");
     EXPECT_EQ(Listing(), before);
   }
 }

@@ -116,7 +116,8 @@ TEST_F(BackgroundTest, LongerPictureUsesItsFirst64000Bytes) {
 TEST_F(BackgroundTest, ShortPictureStopsWithReadError) {
   WriteAllPictures(Picture(63999));
   EXPECT_EXIT(LoadBackground(), ::testing::ExitedWithCode(100),
-              "^Runtime error 100 at LoadBackground\\.\n$");
+              "^Runtime error 100 at LoadBackground\\.\n"
+              "jewelwell: back[1-5]\\.pic: the file ends inside a record\n$");
 }
 
 TEST_F(BackgroundTest, MissingOrReadOnlyPictureGivesBlack) {

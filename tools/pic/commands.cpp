@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "pic/convert.h"
+#include "platform/file_writer.h"
 #include "pic/picture.h"
 #include "pic/png_io.h"
 
@@ -98,9 +99,9 @@ int Import(const Options& options) {
 }
 
 int Export(const Options& options) {
-  Picture picture = ReadWholeFile(options.files[0]);
-  if (picture.size() < PictureBytes) throw PicError(ShortPicture(options.files[0], picture.size()));
-  picture.resize(PictureBytes);
+  size_t fileBytes = 0;
+  Picture picture = ReadPictureFile(options.files[0], &fileBytes);
+  if (picture.size() < PictureBytes) throw PicError(ShortPicture(options.files[0], fileBytes));
   std::vector<uint8_t> rgb = PictureToRgb(picture, options.tint, options.mask);
   WriteFileAtomically(options.files[1], EncodePngRgb(ScreenWidth, ScreenHeight, rgb));
   return ExitOk;
@@ -108,7 +109,9 @@ int Export(const Options& options) {
 
 int Check(const Options& options, std::ostream& out) {
   const std::string& path = options.files[0];
-  PictureReport report = CheckPicture(ReadWholeFile(path));
+  size_t fileBytes = 0;
+  const Picture picture = ReadPictureFile(path, &fileBytes);
+  PictureReport report = CheckPicture(picture, fileBytes);
   out << path << ": " << report.fileBytes << " bytes\n";
   if (!report.shown) {
     out << "not shown: shorter than " << PictureBytes << " bytes, the game stops with error 100\n";
@@ -144,10 +147,10 @@ int RunPicTool(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (options->command == "export") return Export(*options);
     return Check(*options, out);
   } catch (const UsageError& error) {
-    err << ProgramName << ": " << error.message << "\n" << Usage;
+    err << ProgramName << ": " << Printable(error.message) << "\n" << Usage;
     return ExitUsage;
   } catch (const PicError& error) {
-    err << ProgramName << ": " << error.what() << "\n";
+    err << ProgramName << ": " << Printable(error.what()) << "\n";
     return ExitFailed;
   } catch (const std::bad_alloc&) {
     err << ProgramName << ": out of memory\n";

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_writer.h"
 #include "screen/frame_buffer.h"
 #include "screen/palette.h"
 
@@ -15,20 +17,6 @@ namespace jw::pic {
 std::string SystemError(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
-
-namespace {
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno != EINTR) return false;
-    if (put > 0) done += static_cast<size_t>(put);
-  }
-  return true;
-}
-
-}  // namespace
 
 Rgb TintRamp(int tint, int v) {
   uint8_t c = static_cast<uint8_t>(v);
@@ -60,9 +48,9 @@ Palette GamePalette(int tint) {
   return palette;
 }
 
-PictureReport CheckPicture(const std::vector<uint8_t>& file) {
+PictureReport CheckPicture(const std::vector<uint8_t>& file, size_t fileBytes) {
   PictureReport report;
-  report.fileBytes = file.size();
+  report.fileBytes = fileBytes;
   report.shown = file.size() >= PictureBytes;
   if (!report.shown) return report;
   for (int x = 0; x < ScreenWidth; ++x) {
@@ -75,13 +63,36 @@ PictureReport CheckPicture(const std::vector<uint8_t>& file) {
   return report;
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// Opens path for reading, refusing anything but a plain file (a pipe would block the read, a
+// device may never end); gives its size.
+int OpenPlainFile(const std::string& path, uint64_t* size) {
+  // Without O_NONBLOCK the open of a pipe would wait for a writer before fstat could look.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) throw PicError(SystemError("cannot open", path));
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    std::string message = SystemError("cannot read", path);
+    close(fd);
+    throw PicError(message);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    throw PicError("cannot read " + path + ": not a regular file");
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *size = static_cast<uint64_t>(info.st_size);
+  return fd;
+}
+
+// Reads up to limit bytes from the start of an open file.
+std::vector<uint8_t> ReadUpTo(int fd, const std::string& path, uint64_t limit) {
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
-  for (;;) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
+  while (bytes.size() < limit) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, limit - bytes.size()));
+    ssize_t got = read(fd, chunk, want);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       std::string message = SystemError("cannot read", path);
@@ -95,29 +106,31 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+}  // namespace
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t limit) {
+  uint64_t size = 0;
+  const int fd = OpenPlainFile(path, &size);
+  if (size > limit) {
+    close(fd);
+    throw PicError("cannot read " + path + ": " + std::to_string(size) + " bytes, more than the " +
+                   std::to_string(limit) + " this tool reads");
+  }
+  return ReadUpTo(fd, path, limit);
+}
+
+Picture ReadPictureFile(const std::string& path, size_t* fileBytes) {
+  uint64_t size = 0;
+  const int fd = OpenPlainFile(path, &size);
+  *fileBytes = static_cast<size_t>(size);
+  return ReadUpTo(fd, path, PictureBytes);
+}
+
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    temp = path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || attempt == 99))
-      throw PicError(SystemError("cannot write", path));
+  std::string why;
+  if (!ReplaceFile(path, bytes.data(), bytes.size(), &why)) {
+    throw PicError("cannot write " + path + ": " + why);
   }
-  bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
-  int error = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (ok) return;
-  unlink(temp.c_str());
-  errno = error;
-  throw PicError(SystemError("cannot write", path));
 }
 
 }  // namespace jw::pic

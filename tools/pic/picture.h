@@ -66,11 +66,21 @@ struct PictureReport {
   int outsideRampShown = 0;  // of the ShownBytes the game paints
   int outsideRampAll = 0;    // of the first PictureBytes
 };
-PictureReport CheckPicture(const std::vector<uint8_t>& file);
+// file holds the first PictureBytes (or fewer) of a file of fileBytes bytes.
+PictureReport CheckPicture(const std::vector<uint8_t>& file, size_t fileBytes);
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
+// The most of an input file (a PNG) the tool reads.
+inline constexpr uint64_t MaxInputBytes = uint64_t{256} << 20;
 
-// Writes next to the target and renames over it, so that a reader never sees half a file.
+// A plain file's bytes; anything else, or a file larger than limit (told by its size before
+// anything is read), is refused with a PicError.
+std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t limit = MaxInputBytes);
+// The first PictureBytes of a plain picture file (all the game reads) and its size.
+Picture ReadPictureFile(const std::string& path, size_t* fileBytes);
+
+// Writes next to the target and renames over it, so that a reader never sees half a file:
+// through a symbolic link to the file it names, keeping the old file's mode; anything but a
+// plain file of one name is refused and left as it is.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace jw::pic

@@ -1,5 +1,6 @@
 #include "platform/replay/png_snapshot.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/file_writer.h"
 #include "platform/video.h"
 
 namespace jw {
@@ -18,6 +20,8 @@ namespace jw {
 namespace {
 
 constexpr int PaletteSize = 256;
+// Far more than a 320x200 indexed PNG takes even stored without compression.
+constexpr uint64_t MaxSnapshotBytes = 16 << 20;
 
 // libpng reports errors by calling this and never expects it to return. Only plain data lives
 // in the frames that the jump crosses.
@@ -110,24 +114,21 @@ bool WritePngSnapshot(const std::string& path, const uint8_t* frame, const uint8
     colours[i] = {Component8(palette[i][0]), Component8(palette[i][1]), Component8(palette[i][2])};
   }
 
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    SetError(error, path + ": " + std::strerror(errno));
+  FileWriter writer;
+  std::string why;
+  int number = 0;
+  if (!writer.Open(path, &why, &number)) {
+    SetError(error, Printable(path) + ": " + why);
     return false;
   }
-  std::FILE* out = ::fdopen(fd, "wb");
+  std::FILE* out = ::fdopen(::dup(writer.Fd()), "wb");
   if (out == nullptr) {
-    SetError(error, temp + ": " + std::strerror(errno));
-    ::close(fd);
-    ::unlink(temp.c_str());
+    SetError(error, Printable(path) + ": " + std::strerror(errno));
     return false;
   }
-  ::fchmod(fd, 0644);  // mkstemp makes the file private; a snapshot is an ordinary file
-
   PngFailure failure{};
   bool ok = EncodePng(out, frame, colours, &failure);
-  std::string why = failure.message;
+  why = failure.message;
   if (ok && std::fflush(out) != 0) {
     ok = false;
     why = std::strerror(errno);
@@ -136,22 +137,35 @@ bool WritePngSnapshot(const std::string& path, const uint8_t* frame, const uint8
     ok = false;
     why = std::strerror(errno);
   }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    why = std::strerror(errno);
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    SetError(error, path + ": " + why);
-  }
+  if (ok && !writer.Commit(/*sync=*/false, &why, &number)) ok = false;
+  if (!ok) SetError(error, Printable(path) + ": " + why);
   return ok;
 }
 
 bool ReadPngSnapshot(const std::string& path, std::vector<uint8_t>* indices,
                      std::array<std::array<uint8_t, 3>, 256>* palette8, std::string* error) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+  // A picture of the screen is small: a file larger than any such PNG, or one that is not a
+  // plain file, is refused by its size before anything is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  struct stat info;
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    SetError(error, Printable(path) + ": " + std::strerror(errno));
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > MaxSnapshotBytes) {
+    SetError(error, Printable(path) + ": " +
+                        (S_ISREG(info.st_mode) ? "larger than any snapshot (" +
+                                                     std::to_string(MaxSnapshotBytes) + " bytes)"
+                                               : std::string("not a regular file")));
+    ::close(fd);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* in = ::fdopen(fd, "rb");
   if (in == nullptr) {
-    SetError(error, path + ": " + std::strerror(errno));
+    SetError(error, Printable(path) + ": " + std::strerror(errno));
+    ::close(fd);
     return false;
   }
   std::vector<uint8_t> pixels(ScreenBytes);
@@ -161,7 +175,7 @@ bool ReadPngSnapshot(const std::string& path, std::vector<uint8_t>* indices,
   const bool ok = DecodePng(in, pixels.data(), colours, &count, &failure);
   std::fclose(in);
   if (!ok) {
-    SetError(error, path + ": " + failure.message);
+    SetError(error, Printable(path) + ": " + failure.message);
     return false;
   }
   if (indices != nullptr) *indices = std::move(pixels);

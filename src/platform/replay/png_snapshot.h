@@ -10,9 +10,10 @@
 namespace jw {
 
 // Writes frame (320x200 palette indices) as an 8-bit indexed PNG whose 256-entry palette holds
-// each 6-bit component v as round(v * 255 / 63). The picture goes to a temporary file beside
-// path that is renamed over it when complete, so a failure leaves no partial file. On failure
-// returns false and, when error is given, says why.
+// each 6-bit component v as round(v * 255 / 63). The picture goes through FileWriter: to a
+// temporary file beside path (or the file a link at path names) that is renamed over it when
+// complete, so a failure leaves no partial file; anything but a plain file is left alone. On
+// failure returns false and, when error is given, says why.
 bool WritePngSnapshot(const std::string& path, const uint8_t* frame, const uint8_t (*palette)[3],
                       std::string* error);
 
