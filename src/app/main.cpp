@@ -6,14 +6,17 @@
 // timeline, its snap lines are written or compared, a recording sees every event, and each thing
 // set up adds its exit step as it is made, so every way out undoes exactly what is there.
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -22,11 +25,13 @@
 #include "app/play_folder.h"
 #include "game/game_loop.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/record_file.h"
 #include "platform/replay/replay_script.h"
 #include "platform/replay/script_writer.h"
 #include "platform/replay/snapshots.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/services.h"
+#include "scores/high_scores.h"
 
 namespace jw::app {
 
@@ -69,11 +74,61 @@ bool EnterPlayFolder(const Options& options) {
   return true;
 }
 
+std::string Here() {
+  char here[4096];
+  return getcwd(here, sizeof here) ? here : ".";
+}
+
 // "game 1: score 1234, level 3, 212 jewels" on stdout as each game of a headless replay ends.
 void PrintGameEnd(const GameEnd& end) {
   std::printf("game %d: score %d, level %d, %d jewels\n", end.number, static_cast<int>(end.score),
               static_cast<int>(end.level), static_cast<int>(end.jewels));
   std::fflush(stdout);
+}
+
+// Why the recording must not be written to the file named, or empty: anything but a plain
+// file, and the game's own files in the play folder (the table or a picture would be lost
+// before the first game).
+std::string RecordRefusal(const Options& options) {
+  namespace fs = std::filesystem;
+  struct stat info;
+  const bool exists = ::stat(options.record.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) return "not a regular file; record to a plain file";
+  std::error_code error;
+  const fs::path record = fs::weakly_canonical(fs::absolute(options.record, error), error);
+  // The folder the game is about to play in: --dir, or the player's own.
+  std::string why;
+  const auto playFolder = options.dir.empty()
+                              ? PlayFolderPath(std::getenv("XDG_DATA_HOME"), HomeFolder(), &why)
+                              : std::optional<fs::path>(options.dir);
+  if (!playFolder) return {};  // no folder to play in: the game stops before it records anything
+  const fs::path folder = *playFolder;
+  for (const char* name : FolderFiles) {
+    const fs::path own = folder / name;
+    struct stat ownInfo;
+    std::error_code ownError;
+    const bool sameFile = exists && ::stat(own.c_str(), &ownInfo) == 0 &&
+                          ownInfo.st_dev == info.st_dev && ownInfo.st_ino == info.st_ino;
+    const bool sameName = !error &&
+                          fs::weakly_canonical(fs::absolute(own, ownError), ownError) == record &&
+                          !ownError;
+    if (sameFile || sameName) {
+      return std::string("that is the game's own ") +
+             (std::string(name) == HighScoreFile ? "high-score table" : "background picture") +
+             " in the play folder; record to another file";
+    }
+  }
+  return {};
+}
+
+// The window game says at once when its table cannot be kept, not only after a whole game;
+// the game still plays, and still stops at the end as it always has.
+void WarnIfTableCannotBeKept() {
+  std::string why;
+  if (RewriteRefused(HighScoreFile, &why)) {
+    Complain("warning", "the high scores cannot be kept in " + Here() + ": " + HighScoreFile +
+                            ": " + why + "; the game still plays");
+  }
 }
 
 int RunReplay(const Options& options) {
@@ -99,6 +154,10 @@ int RunReplay(const Options& options) {
 int RunLive(const Options& options) {
   std::FILE* record = nullptr;
   if (!options.record.empty()) {
+    if (const std::string why = RecordRefusal(options); !why.empty()) {
+      Complain("--record " + options.record, why);
+      return ExitUsage;
+    }
     // The recording is the player's own file, named on the command line: opened before the
     // game enters its folder, so a relative name means what it meant in the shell.
     record = std::fopen(options.record.c_str(), "w");
@@ -108,9 +167,10 @@ int RunLive(const Options& options) {
     }
   }
   if (!EnterPlayFolder(options)) return ExitFailed;
+  WarnIfTableCannotBeKept();
   static std::optional<ScriptWriter> recorder;
   if (record) {
-    recorder.emplace(record);
+    recorder.emplace(record, options.record);
     recorder->Line("# jewelwell recording; replay with: jewelwell --replay FILE [--headless]");
   }
   WindowOptions window{options.fullscreen, options.aspect, /*playback=*/false, options.arrows};
@@ -137,7 +197,34 @@ int Main(int argc, char** argv) {
 
 }  // namespace jw::app
 
+namespace {
+
+constexpr char OutOfMemory[] = "jewelwell: out of memory\n";
+
+// Memory that cannot be had where no handler is (a destructor, an exit step) still ends the
+// program with one line, undoing what start-up did, never with an abort.
+void OnTerminate() {
+  try {
+    if (const std::exception_ptr current = std::current_exception())
+      std::rethrow_exception(current);
+  } catch (const std::bad_alloc&) {
+    std::fputs(OutOfMemory, stderr);
+    jw::RunExitSteps();
+    std::_Exit(jw::app::ExitFailed);
+  } catch (...) {
+  }
+  std::abort();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  std::set_terminate(OnTerminate);
   // Whatever ends the program here also goes out through the exit steps.
-  jw::ExitProgram(jw::app::Main(argc, argv));
+  try {
+    jw::ExitProgram(jw::app::Main(argc, argv));
+  } catch (const std::bad_alloc&) {
+    std::fputs(OutOfMemory, stderr);
+    jw::ExitProgram(jw::app::ExitFailed);
+  }
 }

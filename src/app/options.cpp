@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/file_writer.h"
+
 namespace jw::app {
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 const char Usage[] =
     "usage: jewelwell [--dir DIR] [--fullscreen] [--no-aspect] [--arrows] [--record FILE]\n"
     "       jewelwell --replay FILE [--dir DIR] [--fullscreen] [--no-aspect]\n"
-    "       jewelwell --replay FILE --headless [--verify] [--quiet] [--dir DIR]\n"
+    "       jewelwell --replay FILE --headless [--verify] [--quiet] [--in-place] [--dir DIR]\n"
     "       jewelwell --help | --version\n";
 
 const char Help[] =
@@ -27,6 +29,9 @@ const char Help[] =
     "  --headless      with --replay: run without a window, on a virtual clock\n"
     "  --verify        with --replay --headless: compare each snapshot with the file on disk\n"
     "  --quiet         with --replay --headless: leave out the line about each game\n"
+    "  --in-place      with --replay: play a script without file lines in the play folder\n"
+    "                  itself, so its Kel.His is rewritten (by default a replay plays in a\n"
+    "                  private copy of the folder's table and pictures)\n"
     "  --help          show this help\n"
     "  --version       show the version\n"
     "\n"
@@ -45,7 +50,7 @@ ParsedOptions Done(int code) {
 }  // namespace
 
 void Complain(const std::string& what, const std::string& why) {
-  std::fprintf(stderr, "jewelwell: %s: %s\n", what.c_str(), why.c_str());
+  std::fprintf(stderr, "jewelwell: %s: %s\n", Printable(what).c_str(), Printable(why).c_str());
 }
 
 ParsedOptions ParseOptions(int argc, char** argv) {
@@ -70,6 +75,8 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       if (!value(&options.record)) return UsageError("--record needs a file");
     } else if (arg == "--verify") {
       options.verify = true;
+    } else if (arg == "--in-place") {
+      options.inPlace = true;
     } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--fullscreen") {
@@ -81,9 +88,9 @@ ParsedOptions ParseOptions(int argc, char** argv) {
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg.starts_with("-")) {
-      return UsageError("unknown option '" + arg + "'");
+      return UsageError("unknown option '" + Printable(arg) + "'");
     } else {
-      return UsageError("unexpected argument '" + arg + "'");
+      return UsageError("unexpected argument '" + Printable(arg) + "'");
     }
   }
   if (help) {
@@ -101,6 +108,9 @@ ParsedOptions ParseOptions(int argc, char** argv) {
   }
   if (!options.record.empty() && !options.replay.empty()) {
     return UsageError("--record and --replay do not go together");
+  }
+  if (options.inPlace && options.replay.empty()) {
+    return UsageError("--in-place needs --replay FILE");
   }
   if (options.verify && !options.headless) {
     return UsageError("--verify needs --replay FILE --headless");

@@ -15,6 +15,7 @@ struct Options {
   bool headless = false;
   bool verify = false;
   bool quiet = false;  // no line per game from a headless replay
+  bool inPlace = false;
   std::string record;
   bool fullscreen = false;
   bool aspect = true;

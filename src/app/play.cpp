@@ -28,23 +28,29 @@ std::optional<int> PrepareReplay(const Options& options, ReplayScript* script,
     Complain(where, error->message);
     return ExitUsage;
   }
+  if (options.inPlace && !script->files.empty()) {
+    Complain(options.replay,
+             "--in-place takes a script without file lines; one with them "
+             "always plays in a private copy of the folder");
+    return ExitUsage;
+  }
   if (!EnterDir(options)) return ExitFailed;
-  // A recording carries its folder's files: it replays in a private folder seeded from them,
-  // so the player's own table is never touched; the snapshots still come here.
   snapshots->verify = options.verify;
-  if (!script->files.empty()) {
-    char here[4096];
-    if (!getcwd(here, sizeof here)) {
-      Complain("cannot find the current folder", std::strerror(errno));
-      return ExitFailed;
-    }
-    snapshots->folder = here;
-    AddExitStep(RemoveReplayFolder);
-    std::string error;
-    if (!EnterReplayFolder(*script, &error)) {
-      Complain("cannot replay", error);
-      return ExitFailed;
-    }
+  if (options.inPlace) return std::nullopt;
+  // Every replay plays in a private copy of the folder's table and pictures, with the script's
+  // file lines on top, so the player's own table is never touched; the snapshots still come
+  // here.
+  char here[4096];
+  if (!getcwd(here, sizeof here)) {
+    Complain("cannot find the current folder", std::strerror(errno));
+    return ExitFailed;
+  }
+  snapshots->folder = here;
+  AddExitStep(RemoveReplayFolder);
+  std::string error;
+  if (!EnterReplayFolder(*script, &error)) {
+    Complain("cannot replay", error);
+    return ExitFailed;
   }
   return std::nullopt;
 }

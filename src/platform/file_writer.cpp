@@ -76,7 +76,7 @@ bool FindWriteTarget(const std::string& path, WriteTarget* target, std::string* 
       if (length < 0) return Refuse(why, error, errno, std::strerror(errno));
       link[length] = '\0';
       at = link[0] == '/' || at.find('/') == std::string::npos ? std::string(link)
-                                                                : FolderOf(at) + "/" + link;
+                                                               : FolderOf(at) + "/" + link;
       continue;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -164,8 +164,8 @@ bool FolderLock::Take(const std::string& path, double seconds, int* error) {
   Release();
   WriteTarget target;
   std::string why;
-  const std::string folder = FindWriteTarget(path, &target, &why, error) ? FolderOf(target.path)
-                                                                          : FolderOf(path);
+  const std::string folder =
+      FindWriteTarget(path, &target, &why, error) ? FolderOf(target.path) : FolderOf(path);
   fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) {
     *error = errno;

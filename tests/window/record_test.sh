@@ -47,12 +47,13 @@ done
   fail "the game did not change the table"
 echo "ok: the headless replay writes the same pictures"
 
-# Without its folder lines the script replays in the current folder: from the same starting
-# table it writes the same table.
+# Without its folder lines and with --in-place the script replays in the current folder: from
+# the same starting table it writes the same table.
 mkdir "$WORK/table"
 cp "$WORK/start.His" "$WORK/table/Kel.His"
 grep -v '^file ' "$WORK/game.rec" >"$WORK/table/game.rec"
-(cd "$WORK/table" && "$GAME" --replay game.rec --headless) || fail "replay in the folder failed"
+(cd "$WORK/table" && "$GAME" --replay game.rec --headless --in-place) ||
+  fail "replay in the folder failed"
 cmp "$WORK/Kel.His" "$WORK/table/Kel.His" || fail "the replay's Kel.His differs"
 echo "ok: the replay writes the same Kel.His"
 

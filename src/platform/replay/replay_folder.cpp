@@ -1,36 +1,147 @@
 #include "platform/replay/replay_folder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "platform/file_writer.h"
 
 namespace jw {
 
 namespace {
 
+constexpr char FolderPrefix[] = "jewelwell-replay-";
+// All the game ever reads of a picture is its first 64000 bytes (a shorter one stops it), and
+// of the table its first ten records: a copy of that much plays the same.
+constexpr uint64_t MostTheGameReads = 64000;
+constexpr size_t MaxTableBytes = 65536;
+
 std::string replayFolder;
 
-bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// Opens a plain file for reading and gives its size; -1 for anything else (a pipe is not
+// waited for).
+int OpenPlain(const std::string& path, uint64_t* size, mode_t* mode = nullptr) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *size = static_cast<uint64_t>(info.st_size);
+  if (mode != nullptr) *mode = info.st_mode & 0777;
+  return fd;
 }
 
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+// The first limit bytes of a plain file; false when there is no such file or it cannot be read.
+bool ReadStart(const std::string& path, uint64_t limit, std::vector<uint8_t>* bytes, uint64_t* size,
+               mode_t* mode = nullptr) {
+  const int fd = OpenPlain(path, size, mode);
+  if (fd < 0) return false;
+  bytes->assign(static_cast<size_t>(std::min(*size, limit)), 0);
+  size_t done = 0;
+  bool ok = true;
+  while (done < bytes->size()) {
+    const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  bytes->resize(done);
+  ::close(fd);
+  return ok;
+}
+
+// The CRC-32 of a whole plain file, read a piece at a time.
+bool FileCrc(const std::string& path, uint64_t* size, uint32_t* crc) {
+  const int fd = OpenPlain(path, size);
+  if (fd < 0) return false;
+  std::vector<uint8_t> chunk(1 << 16);
+  *crc = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    *crc = Crc32(chunk.data(), static_cast<size_t>(n), *crc);
+  }
+  ::close(fd);
+  return true;
+}
+
+bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::fchmod(fd, mode);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0 && done == bytes.size();
+}
+
+std::string TempRoot() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+// The pid a replay folder's name carries, or 0 when the name is not one of ours.
+pid_t OwnerOf(const std::string& name) {
+  const std::string prefix = FolderPrefix;
+  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+  const char* digits = name.c_str() + prefix.size();
+  char* end = nullptr;
+  const long pid = std::strtol(digits, &end, 10);
+  return end != digits && *end == '-' && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the replay folders of this user whose run is gone (killed before it could clean up).
+void RemoveDeadRunsFolders(const std::string& root) {
+  DIR* dir = ::opendir(root.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> dead;
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t owner = OwnerOf(entry->d_name);
+    if (owner == 0 || owner == ::getpid()) continue;
+    const std::string path = root + "/" + entry->d_name;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+      continue;
+    }
+    if (::kill(owner, 0) != 0 && errno == ESRCH) dead.push_back(path);
+  }
+  ::closedir(dir);
+  for (const std::string& path : dead) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+}
+
+const StartFile* LineFor(const ReplayScript& script, const std::string& name) {
+  for (const StartFile& file : script.files) {
+    if (file.name == name) return &file;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -43,28 +154,40 @@ void RemoveReplayFolder() {
 }
 
 bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/jewelwell-replay-XXXXXX";
+  const std::string root = TempRoot();
+  RemoveDeadRunsFolders(root);
+  std::string pattern = root + "/" + FolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
   if (!mkdtemp(pattern.data())) {
-    *error = "cannot make a folder for the replay in " + pattern.substr(0, pattern.rfind('/')) +
-             ": " + std::strerror(errno);
+    *error =
+        "cannot make a folder for the replay in " + Printable(root) + ": " + std::strerror(errno);
     return false;
   }
   replayFolder = pattern;
   std::string differing;
-  for (const StartFile& file : script.files) {
-    if (!file.present) continue;
-    const std::string target = replayFolder + "/" + file.name;
+  for (const char* name : FolderFiles) {
+    const StartFile* line = LineFor(script, name);
+    if (line != nullptr && !line->present) continue;
     std::vector<uint8_t> bytes;
-    if (file.hasBytes) {
-      bytes = file.bytes;
-    } else if (!ReadWhole(file.name, &bytes) || bytes.size() != file.size ||
-               Crc32(bytes.data(), bytes.size()) != file.crc) {
-      differing += (differing.empty() ? "" : ", ") + file.name;
-      continue;
+    uint64_t size = 0;
+    mode_t mode = 0644;  // a copy keeps its file's mode, so the game takes it as it would that
+    if (line != nullptr && line->hasBytes) {
+      bytes = line->bytes;
+    } else if (line != nullptr) {
+      // A picture the script names: the folder's must match it, told first by its size.
+      uint32_t crc = 0;
+      struct stat info;
+      if (::stat(name, &info) != 0 || static_cast<uint64_t>(info.st_size) != line->size ||
+          !FileCrc(name, &size, &crc) || size != line->size || crc != line->crc ||
+          !ReadStart(name, MostTheGameReads, &bytes, &size, &mode)) {
+        differing += (differing.empty() ? "" : ", ") + line->name;
+        continue;
+      }
+    } else if (!ReadStart(name, MostTheGameReads, &bytes, &size, &mode)) {
+      continue;  // the folder has none (or none the game could read): neither has the copy
     }
-    if (!WriteWhole(target, bytes)) {
-      *error = "cannot write " + target + ": " + std::strerror(errno);
+    const std::string target = replayFolder + "/" + name;
+    if (!WriteWhole(target, bytes, mode)) {
+      *error = "cannot write " + Printable(target) + ": " + std::strerror(errno);
       return false;
     }
   }
@@ -74,29 +197,28 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
                  differing.c_str(), differing.find(',') == std::string::npos ? "is" : "are");
   }
   if (chdir(replayFolder.c_str()) != 0) {
-    *error = "cannot enter " + replayFolder + ": " + std::strerror(errno);
+    *error = "cannot enter " + Printable(replayFolder) + ": " + std::strerror(errno);
     return false;
   }
   return true;
 }
 
 std::vector<StartFile> DescribeFolder() {
-  constexpr size_t MaxTableBytes = 65536;
   std::vector<StartFile> files;
   for (const char* name : FolderFiles) {
     StartFile file;
     file.name = name;
-    std::vector<uint8_t> bytes;
     const bool table = file.name == "Kel.His";
-    if (ReadWhole(name, &bytes) && (!table || bytes.size() <= MaxTableBytes)) {
-      file.present = true;
-      file.size = bytes.size();
-      if (table) {
-        file.hasBytes = true;
+    if (table) {
+      std::vector<uint8_t> bytes;
+      uint64_t size = 0;
+      if (ReadStart(name, MaxTableBytes + 1, &bytes, &size) && size <= MaxTableBytes) {
+        file.present = file.hasBytes = true;
+        file.size = bytes.size();
         file.bytes = std::move(bytes);
-      } else {
-        file.crc = Crc32(bytes.data(), bytes.size());
       }
+    } else {
+      file.present = FileCrc(name, &file.size, &file.crc);
     }
     files.push_back(std::move(file));
   }

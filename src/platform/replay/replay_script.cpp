@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/file_writer.h"
 #include "platform/key_table.h"
 
 namespace jw {
@@ -91,15 +92,29 @@ int HexDigit(char c) {
 constexpr size_t MaxCarriedBytes = 65536;
 constexpr size_t ReadChunk = 65536;
 
-// The whole file; a folder or a file that cannot be read is an error that says why.
+std::string LineTooLong() {
+  return "a line longer than " + std::to_string(MaxLineBytes / 1024) + " KB";
+}
+
+std::string TooLate() {
+  return "the script goes on past " + std::to_string(MaxScriptHours) + " hours of virtual time";
+}
+
+// The whole file, up to the limits; a folder or a file that cannot be read is an error that
+// says why.
 std::optional<ScriptError> ReadScriptText(const std::string& path, std::string* text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK the open of a pipe would wait for a writer; the reads then wait as usual.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return ScriptError{0, std::string("cannot read it: ") + std::strerror(errno)};
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(fd);
     return ScriptError{0, "a folder, not a replay script"};
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The text is read no further than the limits allow, whatever the file claims or never ends.
+  int line = 1;
+  size_t lineLength = 0;
   char buffer[ReadChunk];
   for (;;) {
     const ssize_t got = read(fd, buffer, sizeof buffer);
@@ -110,13 +125,26 @@ std::optional<ScriptError> ReadScriptText(const std::string& path, std::string* 
       close(fd);
       return ScriptError{0, std::string("cannot read it: ") + std::strerror(why)};
     }
+    for (ssize_t k = 0; k < got; ++k) {
+      if (text->size() + static_cast<size_t>(k) == MaxScriptBytes) {
+        close(fd);
+        return ScriptError{
+            line, "the script is larger than " + std::to_string(MaxScriptBytes >> 20) + " MB"};
+      }
+      if (buffer[k] == '\n') {
+        ++line;
+        lineLength = 0;
+      } else if (++lineLength > MaxLineBytes) {
+        close(fd);
+        return ScriptError{line, LineTooLong()};
+      }
+    }
     text->append(buffer, static_cast<size_t>(got));
   }
   close(fd);
   return std::nullopt;
 }
 
-// The number of the first line that is neither blank nor a comment.
 int FirstCommandLine(const std::string& text) {
   std::istringstream in(text);
   std::string raw;
@@ -182,6 +210,7 @@ std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScri
   std::string raw;
   uint64_t cursor = 0;  // logical nanoseconds
   for (int line = 1; std::getline(in, raw); ++line) {
+    if (raw.size() > MaxLineBytes) return ScriptError{line, LineTooLong()};
     const std::string_view content = Trim(raw);
     if (content.empty() || content[0] == '#') continue;
     // The argument keeps its blanks: type takes everything after its single space, trailing
@@ -193,7 +222,7 @@ std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScri
     const std::string_view word = Trim(rest.substr(0, space));
     const std::string_view argument =
         space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
-    auto error = [&](const std::string& message) { return ScriptError{line, message}; };
+    auto error = [&](const std::string& message) { return ScriptError{line, Printable(message)}; };
     if (word == "clock") {
       if (!ParseClock(Trim(argument), &script->clock)) {
         return error("clock needs a time of day as HH:MM:SS.CC");
@@ -205,12 +234,14 @@ std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScri
       }
       // wait 0 leaves the moment as it is; counting from the tick before would go back in time.
       if (ticks > 0) cursor = TickTime(TicksBy(cursor) + ticks);
+      if (cursor > MaxScriptNs) return error(TooLate());
     } else if (word == "later") {
       uint64_t ns;
       if (!ParseMilliseconds(Trim(argument), &ns)) {
         return error("later needs milliseconds (up to six decimals, below 10000000)");
       }
       cursor += ns;
+      if (cursor > MaxScriptNs) return error(TooLate());
     } else if (word == "key") {
       const std::optional<BiosKey> key = ParseKey(Trim(argument));
       if (!key) return error("unknown key '" + std::string(argument) + "'");

@@ -39,14 +39,22 @@ inline constexpr const char* FolderFiles[] = {"Kel.His",   "back1.pic", "back2.p
 // The CRC-32 (as zip and PNG use it) of bytes.
 uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t crc = 0);
 
+// What a script may take: its size, a line's length, and the virtual time it covers.
+inline constexpr uint64_t MaxScriptBytes = uint64_t{64} << 20;
+inline constexpr size_t MaxLineBytes = size_t{64} << 10;
+// Over a year: a recording of a window left open for months still replays.
+inline constexpr uint64_t MaxScriptHours = 10000;
+inline constexpr uint64_t MaxScriptNs = MaxScriptHours * 3600 * 1000 * NsPerMs;
+
 struct ScriptError {
   int line;  // 0 when the file could not be read
   std::string message;
 };
 
-// Parses a script's text; on a malformed line returns the first error.
+// Parses a script's text; on a malformed line (or one past the limits) returns the first error,
+// whose message shows any byte of the line outside printable ASCII escaped.
 std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScript* script);
-// Reads and parses a file.
+// Reads and parses a file: a plain file, a pipe or a device, read no further than the limits.
 std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScript* script);
 
 }  // namespace jw

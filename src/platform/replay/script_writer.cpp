@@ -1,9 +1,23 @@
 #include "platform/replay/script_writer.h"
 
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
+
+#include "platform/file_writer.h"
 
 namespace jw {
+
+namespace {
+
+constexpr int ExitRecordingFailed = 1;
+
+}  // namespace
 
 std::string KeyToken(BiosKey key) {
   if (key.ascii >= 33 && key.ascii <= 126) return std::string(1, static_cast<char>(key.ascii));
@@ -24,8 +38,27 @@ std::string KeyToken(BiosKey key) {
 }
 
 void ScriptWriter::Line(const std::string& text) {
-  std::fprintf(out_, "%s\n", text.c_str());
-  std::fflush(out_);
+  if (failed_) return;
+  errno = 0;
+  if (std::fprintf(out_, "%s\n", text.c_str()) >= 0 && std::fflush(out_) == 0) {
+    written_ += text.size() + 1;
+    return;
+  }
+  const int error = errno != 0 ? errno : EIO;
+  failed_ = true;
+  // What is still buffered is dropped, so nothing comes after at exit, and a line written in
+  // part is taken back, so the recording ends on a whole line.
+  ::__fpurge(out_);
+  const int fd = ::fileno(out_);
+  struct stat info;
+  if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (::ftruncate(fd, static_cast<off_t>(written_)) != 0) {
+      // Nothing more can be done; the message below still tells of the failure.
+    }
+  }
+  std::fprintf(stderr, "jewelwell: %s: %s; the recording stops here, what came before is kept\n",
+               Printable(name_).c_str(), std::strerror(error));
+  FailExitCode(ExitRecordingFailed);
 }
 
 void ScriptWriter::Clock(TimeOfDay c) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/key_table.h"
@@ -17,8 +18,13 @@ std::string KeyToken(BiosKey key);
 
 class ScriptWriter {
  public:
-  // Writes to out (not owned); each line is flushed, so a run that dies keeps its script.
-  explicit ScriptWriter(std::FILE* out) : out_(out) {}
+  // Writes to out (not owned), named name in messages; each line is flushed, so a run that
+  // dies keeps its script. A line that cannot be written (a full disk, a failing device) is
+  // reported on stderr at once, ends the recording there with what came before kept whole, and
+  // makes the program's exit code 1.
+  explicit ScriptWriter(std::FILE* out, std::string name = "the recording")
+      : out_(out), name_(std::move(name)) {}
+  bool Failed() const { return failed_; }
 
   void Line(const std::string& text);
   void Clock(TimeOfDay clock);
@@ -31,7 +37,10 @@ class ScriptWriter {
   void MoveTo(uint64_t time);
 
   std::FILE* out_;
+  std::string name_;
   uint64_t cursor_ = 0;
+  uint64_t written_ = 0;  // the bytes of the lines written whole
+  bool failed_ = false;
 };
 
 }  // namespace jw
