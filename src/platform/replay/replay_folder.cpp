@@ -100,9 +100,12 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, mode
   return ::close(fd) == 0 && done == bytes.size();
 }
 
+// Made absolute, since the replay changes into the folder and removes it from there.
 std::string TempRoot() {
   const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
+  std::error_code error;
+  const std::filesystem::path root = std::filesystem::absolute(tmp && *tmp ? tmp : "/tmp", error);
+  return error ? std::string(tmp && *tmp ? tmp : "/tmp") : root.string();
 }
 
 // The pid a replay folder's name carries, or 0 when the name is not one of ours.
