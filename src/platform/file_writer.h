@@ -75,15 +75,15 @@ class FolderLock {
 };
 
 // Removes the temporary files of earlier rewrites of path (its target's name, ".new-" and six
-// letters)
-// last changed before the run started: their writers are gone. Called with the lock held.
+// letters) last changed before the run started: their writers are gone. Called with the lock
+// held.
 void RemoveStaleTemps(const std::string& path);
 // The moment the run started, as far as RemoveStaleTemps is concerned (the program's start;
 // tests move it).
 void MarkRunStart();
 
-// text with every byte outside printable ASCII written as \xHH for
-// anything echoed from a file or the command line.
+// text with every byte outside printable ASCII written as \xHH, for anything echoed from a file
+// or the command line.
 std::string Printable(const std::string& text);
 
 }  // namespace jw

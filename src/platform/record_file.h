@@ -43,7 +43,7 @@ class RecordFile {
   size_t recordSize_;
   int fd_ = -1;
   int result_ = 0;
-  std::string name_;  // the file's own name
+  std::string name_;   // the file's own name
   FileWriter writer_;  // open while a Create is being written
   FolderLock lock_;
 };

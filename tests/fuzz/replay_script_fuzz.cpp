@@ -1,5 +1,6 @@
-// The replay script parser on arbitrary text. A script it takes must be in time order, and
-// writing its timeline out again as a recording does must give back the same run.
+// The replay script parser on arbitrary text, up to past the longest line it takes. A script it
+// takes must be in time order, and writing its timeline out again as a recording does must give
+// back the same run; an error it gives shows only printable text.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (const auto error = jw::ParseReplayScript(text, &script)) {
     FUZZ_CHECK(error->line >= 1 && !error->message.empty());
+    // An error echoes the line's bytes only as printable text.
+    for (const char c : error->message) FUZZ_CHECK(c >= 32 && c < 127);
     return 0;
   }
   uint64_t last = 0;

@@ -145,8 +145,7 @@ TEST_F(HardeningSignalsTest, SignalAtRandomMomentsOfARealSessionLeavesAWholeTabl
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
-      ::execl(JEWELWELL_BINARY, "jewelwell", "--replay", name, "--headless", "--in-place",
-              nullptr);
+      ::execl(JEWELWELL_BINARY, "jewelwell", "--replay", name, "--headless", "--in-place", nullptr);
       ::_exit(127);
     }
     if (delay.count() >= 0) {

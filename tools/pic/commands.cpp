@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "pic/convert.h"
-#include "platform/file_writer.h"
 #include "pic/picture.h"
 #include "pic/png_io.h"
+#include "platform/file_writer.h"
 
 namespace jw::pic {
 namespace {
