@@ -66,14 +66,15 @@ bool ReadStart(const std::string& path, uint64_t limit, std::vector<uint8_t>* by
   return ok;
 }
 
-// The CRC-32 of a whole plain file, read a piece at a time.
+// The CRC-32 of the part of a plain file the game reads (its first 64000 bytes: all of any
+// picture the game has ever made), and the file's size.
 bool FileCrc(const std::string& path, uint64_t* size, uint32_t* crc) {
   const int fd = OpenPlain(path, size);
   if (fd < 0) return false;
-  std::vector<uint8_t> chunk(1 << 16);
+  std::vector<uint8_t> chunk(MostTheGameReads);
   *crc = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+  for (uint64_t done = 0; done < MostTheGameReads;) {
+    const ssize_t n = ::read(fd, chunk.data(), MostTheGameReads - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
@@ -81,6 +82,7 @@ bool FileCrc(const std::string& path, uint64_t* size, uint32_t* crc) {
     }
     if (n == 0) break;
     *crc = Crc32(chunk.data(), static_cast<size_t>(n), *crc);
+    done += static_cast<uint64_t>(n);
   }
   ::close(fd);
   return true;
