@@ -658,7 +658,7 @@ TEST_F(FileSafetyTest, RecordingRefusesTheGamesFilesAndNonPlainFiles) {
       {"play", "--dir . --record ./Kel.His", own},
       {".", "--record xdg/jewelwell/Kel.His", own},
       {".", "--dir play --record play/Kel.His", own},
-      {"play", "--dir . --record ../play/Kel.His", own},
+      {"play", "--dir . --record ../jewelwell/Kel.His", own},
       {".", "--dir play --record second-name", own},
       {".", "--record second-name", own},
       {"play", "--record back3.pic",
