@@ -1,6 +1,9 @@
 #include "pic/png_io.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -235,8 +238,25 @@ void DecodePngRows(const std::vector<uint8_t>& file, const std::string& name, Pn
 }
 
 void ReadPngRows(const std::string& path, PngRows* rows) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) throw PicError(SystemError("cannot open", path));
+  // Only a plain file: the open of a pipe would wait for a writer, a device may never end.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw PicError(SystemError("cannot open", path));
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    throw PicError("cannot read " + path + ": not a regular file");
+  }
+  if (static_cast<uint64_t>(info.st_size) > MaxInputBytes) {
+    close(fd);
+    throw PicError("cannot read " + path + ": " + std::to_string(info.st_size) +
+                   " bytes, more than the " + std::to_string(MaxInputBytes) + " this tool reads");
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    close(fd);
+    throw PicError(SystemError("cannot open", path));
+  }
   struct Closer {
     std::FILE* file;
     ~Closer() { std::fclose(file); }
