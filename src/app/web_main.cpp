@@ -123,7 +123,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* jw_web_picture_from_rgba(const ui
 // Whether the game shows a dropped .pic file: nullptr when it does, else what is wrong.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* jw_web_check_picture(const uint8_t* bytes, int size) {
   const std::vector<uint8_t> file(bytes, bytes + size);
-  if (!jw::pic::CheckPicture(file).shown) {
+  if (!jw::pic::CheckPicture(file, file.size()).shown) {
     return "it is too short for a background picture (64000 bytes)";
   }
   return nullptr;
