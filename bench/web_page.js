@@ -13,6 +13,7 @@ const Loads = 5, IdleSeconds = 5, Keys = 200, KeyGapMs = 120, FrameMs = 1000 / 6
 function instrument() {
   window.benchPresents = [];
   window.benchKeys = [];
+  window.benchDelays = [];  // [start, end] of each of the game's own pauses (a landing's steps)
   document.addEventListener('DOMContentLoaded', () => {
     document.getElementById('overlay').click();
   });
@@ -20,6 +21,13 @@ function instrument() {
   const hook = () => {
     if (window.Module) {
       window.Module.jwOnPresent = () => window.benchPresents.push(performance.now());
+      window.Module.jwOnDelay = (starts, at) => {
+        if (starts) {
+          window.benchDelays.push([at, Infinity]);
+        } else if (window.benchDelays.length) {
+          window.benchDelays[window.benchDelays.length - 1][1] = at;
+        }
+      };
     } else {
       setTimeout(hook, 0);
     }
@@ -70,18 +78,25 @@ const median = (xs) => {
     await page.keyboard.press('KeyP');
 
     // Keys: left and right in turn, so that each moves the stick and changes the frame.
-    await page.evaluate(() => { window.benchKeys = []; window.benchPresents = []; });
+    await page.evaluate(() => {
+      window.benchKeys = [];
+      window.benchPresents = [];
+      window.benchDelays = [];
+    });
     for (let i = 0; i < Keys; i++) {
       await page.keyboard.press(i % 2 ? 'KeyL' : 'KeyJ');
       await sleep(KeyGapMs);
     }
-    const {keys, presents} = await page.evaluate(() => ({keys: window.benchKeys, presents: window.benchPresents}));
+    const {keys, presents, delays} = await page.evaluate(() => ({
+      keys: window.benchKeys, presents: window.benchPresents, delays: window.benchDelays}));
     const latencies = [];
     let lost = 0;
     for (const k of keys) {
       const shown = presents.find((p) => p >= k);
-      // No frame before the next key: the key fell into a landing, whose keys the game drops.
-      if (shown === undefined || shown - k > KeyGapMs / 2) {
+      // A key that came in during a landing's pauses is dropped by the game: the next frame is
+      // the landing's next step, not its answer.
+      const inLanding = delays.some(([start, end]) => k >= start && k <= end);
+      if (inLanding || shown === undefined || shown - k > KeyGapMs / 2) {
         lost++;
       } else {
         latencies.push(shown - k);

@@ -40,6 +40,11 @@ EM_ASYNC_JS(void, jw_page_sleep, (double ms), {
 });
 
 EM_JS(void, jw_page_wake, (), { if (Module.jwWake) Module.jwWake(); });
+// Tells a watcher (the benchmark) when the game's own pauses begin and end: keys that come in
+// meanwhile are not answered until the pause is over, and then the game drops them.
+EM_JS(void, jw_page_mark_delay, (int starts), {
+  if (Module.jwOnDelay) Module.jwOnDelay(starts !== 0, performance.now());
+});
 // The page's "Arrows move" box.
 EM_JS(int, jw_page_arrows_as_letters, (), { return Module.jwArrowsAsLetters ? 1 : 0; });
 
@@ -140,6 +145,13 @@ class PageBackend final : public Timeline {
   bool Reached(uint64_t t) override { return RealNs() >= t; }
   void AwaitRealTime(uint64_t t) override;
   void PumpInput() override { PresentIfDue(); }
+
+ public:
+  void Delay(uint32_t ms) override {
+    jw_page_mark_delay(1);
+    Timeline::Delay(ms);
+    jw_page_mark_delay(0);
+  }
 
  private:
   // The page's clock: real time since the start, standing still while the page is hidden.
