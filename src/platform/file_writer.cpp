@@ -15,6 +15,8 @@
 
 namespace jw {
 
+int (*FileWriterSync)(int fd) = ::fsync;
+
 namespace {
 
 // As many links as the system itself follows before it gives up with ELOOP.
@@ -126,7 +128,7 @@ bool FileWriter::Commit(bool sync, std::string* why, int* error) {
     Abandon();
     return Refuse(why, error, number, std::strerror(number));
   };
-  if (sync && ::fsync(fd_) != 0) return fail(errno);
+  if (sync && FileWriterSync(fd_) != 0) return fail(errno);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return fail(errno);
@@ -135,7 +137,7 @@ bool FileWriter::Commit(bool sync, std::string* why, int* error) {
   if (sync) {
     const int folder = ::open(FolderOf(target_.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
-      ::fsync(folder);
+      FileWriterSync(folder);
       ::close(folder);
     }
   }

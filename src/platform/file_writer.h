@@ -13,6 +13,9 @@
 
 namespace jw {
 
+// The sync call that makes a commit durable; tests replace it to see it made or skipped.
+extern int (*FileWriterSync)(int fd);
+
 // Where a rewrite of a path goes.
 struct WriteTarget {
   std::string path;     // the path itself, or the file its symbolic links lead to

@@ -16,6 +16,7 @@ namespace jw {
 
 ssize_t (*RecordFileWrite)(int fd, const void* buffer, size_t size) = ::write;
 double RecordFileLockSeconds = 5;
+bool RecordFileDurable = true;
 
 namespace {
 
@@ -104,6 +105,17 @@ int DosErrorFromErrno(int error) {
       // Permission, read-only, busy, exists, and whatever else keeps a file from being opened.
       return ErrorAccessDenied;
   }
+}
+
+bool StampFile(const char* name, FileStamp* stamp) {
+  struct stat info;
+  if (::stat(name, &info) != 0) return false;
+  constexpr int64_t NsPerSecond = 1'000'000'000;
+  *stamp = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+            static_cast<uint64_t>(info.st_size),
+            info.st_mtim.tv_sec * NsPerSecond + info.st_mtim.tv_nsec,
+            info.st_ctim.tv_sec * NsPerSecond + info.st_ctim.tv_nsec};
+  return true;
 }
 
 bool RewriteRefused(const char* name, std::string* why) {
@@ -236,9 +248,12 @@ void RecordFile::Close(const char* place) {
   }
   // The new contents reach the disk before they take the old file's name, and the rename
   // reaches it before we go on: at every moment the file is either the old one or the new one.
+  // Where nothing outlives the run, neither wait is worth it, and the old file goes first: a
+  // rename over an existing file makes ext4 start writing the new one out at once.
+  if (!RecordFileDurable) ::unlink(writer_.TargetPath().c_str());
   std::string why;
   int error = 0;
-  const bool renamed = writer_.Commit(/*sync=*/true, &why, &error);
+  const bool renamed = writer_.Commit(/*sync=*/RecordFileDurable, &why, &error);
   pendingTemp[0] = '\0';
   if (!renamed) {
     NoteFailure(name_, why, WriteErrorNumber(error));

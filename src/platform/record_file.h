@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/file_writer.h"
@@ -57,6 +58,15 @@ std::string FileFailureLine(int number);
 
 // Removes the temporary file of a rewrite that has not reached its rename (every way out does).
 void RemoveHalfWrittenFile();
+// What tells one version of a file from another without reading it: which file it is, its
+// size, and when its contents and its entry last changed.
+struct FileStamp {
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modifiedNs = 0, changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file called name; false when there is no such file to look at.
+bool StampFile(const char* name, FileStamp* stamp);
 
 // The DOS error number for an errno value.
 int DosErrorFromErrno(int error);
@@ -65,5 +75,8 @@ int DosErrorFromErrno(int error);
 extern ssize_t (*RecordFileWrite)(int fd, const void* buffer, size_t size);
 // How long Lock tries before it says that it is waiting; tests shorten it.
 extern double RecordFileLockSeconds;
+// Whether a rewrite waits until the new contents are on the disk: true everywhere but in the
+// private folder of a replay, which is removed at exit, so that waiting for its disk buys nothing.
+extern bool RecordFileDurable;
 
 }  // namespace jw

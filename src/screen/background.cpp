@@ -47,16 +47,48 @@ constexpr TintRamp TintRamps[TintCount] = {
     {false, false, true},  // blue
 };
 
-// Paints every background pixel with colourOf(mask index).
+// Paints every background pixel with colourOf(mask index), row by row.
 template <typename ColourOf>
 void PaintBackground(ColourOf colourOf) {
   const uint8_t* mask = background.ScreenMask.get();
-  for (int x = 0; x < ScreenWidth; ++x) {
-    for (int y = 0; y < ScreenHeight; ++y) {
+  bool painted = false;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    uint8_t* row = video.FrameBuffer + ScreenWidth * y;
+    for (int x = 0; x < ScreenWidth; ++x) {
       const int at = ColumnMajor(x, y);
-      if (mask[at] == MaskFree) PutPixel(x, y, colourOf(at));
+      if (mask[at] != MaskFree) continue;
+      row[x] = colourOf(at);
+      painted = true;
     }
   }
+  if (painted) video.FrameChanged = true;
+}
+
+// The pictures as last read, kept for the next game while their files stay as they were.
+struct KeptPicture {
+  FileStamp stamp;
+  std::unique_ptr<uint8_t[]> pixels;  // nullptr: nothing kept
+};
+KeptPicture keptPictures[PictureCount];
+
+// The pixels of picture number, read from its file unless the file is unchanged since the last
+// read; nullptr when the file is absent or refused.
+const uint8_t* PicturePixels(int number) {
+  const char* name = PictureNames[number];
+  KeptPicture& kept = keptPictures[number];
+  FileStamp stamp;
+  const bool stamped = StampFile(name, &stamp);
+  if (stamped && kept.pixels && kept.stamp == stamp) return kept.pixels.get();
+  kept.pixels.reset();
+  RecordFile file(PictureBytes);
+  file.OpenExisting(name);
+  if (file.IoResult() != 0) return nullptr;  // nothing to close
+  auto picture = TakeBlock(PictureBytes, "LoadBackground");
+  file.Read(picture.get(), "LoadBackground");  // a short file stops the program
+  file.Close("LoadBackground");
+  kept.stamp = stamp;  // unused when the file could not be stamped: it is read again next time
+  kept.pixels = std::move(picture);
+  return kept.pixels.get();
 }
 
 }  // namespace
@@ -78,20 +110,16 @@ void ChooseTint() {
 }
 
 void LoadBackground() {
-  const char* name = PictureNames[RandomBelow(PictureCount)];
-  RecordFile file(PictureBytes);
-  file.OpenExisting(name);
-  if (file.IoResult() != 0) {
-    // Absent or refused: a black background, and nothing to close.
-    PaintBackground([](int) { return Black; });
+  const uint8_t* pixels = PicturePixels(RandomBelow(PictureCount));
+  if (pixels == nullptr) {
+    PaintBackground([](int) { return Black; });  // absent or refused: a black background
     return;
   }
-  auto picture = TakeBlock(PictureBytes, "LoadBackground");
-  file.Read(picture.get(), "LoadBackground");  // a short file stops the program
-  const uint8_t* pixels = picture.get();
   PaintBackground([pixels](int at) { return pixels[at]; });
-  picture.reset();
-  file.Close("LoadBackground");
+}
+
+void ForgetPictures() {
+  for (KeptPicture& kept : keptPictures) kept = {};
 }
 
 }  // namespace jw

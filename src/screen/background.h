@@ -16,6 +16,11 @@ extern Background background;
 
 void BuildScreenMask();
 void ChooseTint();
+// Paints one of the five pictures, chosen at random, around the well. A picture is read from its
+// file once and kept for later games while the file stays the same (the same file, size and
+// times), so a picture replaced between games is seen in the next one.
 void LoadBackground();
+// Drops the kept pictures: the next game reads its picture from the file.
+void ForgetPictures();
 
 }  // namespace jw

@@ -57,8 +57,7 @@ void FillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
   const int firstColumn = std::max(left, 0), lastColumn = std::min(right, ScreenWidth - 1);
   if (firstRow > lastRow || firstColumn > lastColumn) return;
   const size_t width = lastColumn - firstColumn + 1;
-  for (int y = firstRow; y <= lastRow; ++y)
-    std::memset(PixelAddress(firstColumn, y), colour, width);
+  for (int y = firstRow; y <= lastRow; ++y) FillRow(PixelAddress(firstColumn, y), colour, width);
   video.FrameChanged = true;
 }
 
@@ -72,9 +71,8 @@ void PutSprite(int x, int y, const uint8_t* sprite) {
   const int firstColumn = std::max(0, -x), lastColumn = std::min(width, ScreenWidth - x) - 1;
   if (firstRow > lastRow || firstColumn > lastColumn) return;
   const size_t span = lastColumn - firstColumn + 1;
-  for (int row = firstRow; row <= lastRow; ++row) {
-    std::memcpy(PixelAddress(x + firstColumn, y + row), pixels + row * width + firstColumn, span);
-  }
+  CopyRows(PixelAddress(x + firstColumn, y + firstRow), pixels + firstRow * width + firstColumn,
+           width, lastRow - firstRow + 1, span);
   video.FrameChanged = true;
 }
 

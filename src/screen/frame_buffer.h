@@ -2,11 +2,63 @@
 // pixels, filled rectangles and sprites. The platform presents what they wrote.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/video.h"
 
 namespace jw {
+
+// Whether a width x height block at (x, y) lies wholly on the screen, so that it is drawn by
+// whole rows without any clipping.
+inline bool WhollyOnScreen(int x, int y, int width, int height) {
+  return x >= 0 && y >= 0 && x + width <= ScreenWidth && y + height <= ScreenHeight;
+}
+
+// Copies and fills rows of pixels. Rows of a few bytes (a tile's 13, a glyph's 8) go by whole
+// 8-byte words, the last one overlapping its neighbour where the row is no multiple of 8, with
+// no call into the C library; long rows go to memcpy and memset.
+inline constexpr size_t ShortRow = 64;
+
+inline void CopyRow(uint8_t* to, const uint8_t* from, size_t bytes) {
+  if (bytes > ShortRow) {
+    std::memcpy(to, from, bytes);
+  } else if (bytes >= 8) {
+    for (size_t at = 0; at + 8 < bytes; at += 8) std::memcpy(to + at, from + at, 8);
+    std::memcpy(to + bytes - 8, from + bytes - 8, 8);
+  } else if (bytes >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + bytes - 4, from + bytes - 4, 4);
+  } else {
+    for (size_t at = 0; at < bytes; ++at) to[at] = from[at];
+  }
+}
+
+inline void FillRow(uint8_t* to, uint8_t colour, size_t bytes) {
+  if (bytes > ShortRow || bytes < 8) {
+    std::memset(to, colour, bytes);
+    return;
+  }
+  const uint64_t word = colour * 0x0101010101010101ull;
+  for (size_t at = 0; at + 8 < bytes; at += 8) std::memcpy(to + at, &word, 8);
+  std::memcpy(to + bytes - 8, &word, 8);
+}
+
+// Copies rows rows of bytes each from rows fromPitch apart onto the screen's rows, choosing the
+// way once for all of them.
+inline void CopyRows(uint8_t* to, const uint8_t* from, size_t fromPitch, int rows, size_t bytes) {
+  if (bytes >= 8 && bytes <= 16) {
+    for (int row = 0; row < rows; ++row, to += ScreenWidth, from += fromPitch) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + bytes - 8, from + bytes - 8, 8);
+    }
+    return;
+  }
+  for (int row = 0; row < rows; ++row, to += ScreenWidth, from += fromPitch) {
+    CopyRow(to, from, bytes);
+  }
+}
 
 void SetVideoMode(uint8_t mode);
 void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);

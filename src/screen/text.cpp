@@ -1,5 +1,8 @@
 #include "screen/text.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "screen/frame_buffer.h"
 
 namespace jw {
@@ -15,6 +18,31 @@ int CellTop(int row) {
   return CellSize * (row - 1);
 }
 
+// A glyph row of 8 pixels is one 64-bit word: each pixel's byte is 0 (background) or not (ink).
+constexpr int WordPixels = 8;
+constexpr uint64_t EveryByte = 0x0101010101010101ull;
+
+// 0xFF in each byte of pixels that is not 0, 0x00 in the others; no carry crosses a byte.
+uint64_t InkMask(uint64_t pixels) {
+  const uint64_t low7 = EveryByte * 0x7F;
+  const uint64_t high = (((pixels & low7) + low7) | pixels) & (EveryByte * 0x80);
+  return (high >> 7) * 0xFF;
+}
+
+// A glyph 8 pixels wide that lies wholly on the screen, a row at a time.
+void DrawGlyphRows(int x, int y, const uint8_t* pixels, int height, uint8_t fg, uint8_t bg) {
+  const uint64_t ink = fg * EveryByte, paper = bg * EveryByte;
+  uint8_t* out = video.FrameBuffer + x + ScreenWidth * y;
+  for (int i = 0; i < height; ++i, out += ScreenWidth, pixels += WordPixels) {
+    uint64_t row;
+    std::memcpy(&row, pixels, sizeof row);
+    const uint64_t mask = InkMask(row);
+    row = (ink & mask) | (paper & ~mask);
+    std::memcpy(out, &row, sizeof row);
+  }
+  if (height > 0) video.FrameChanged = true;
+}
+
 void DrawPiece(int column, int row, int glyph, uint8_t fg, uint8_t bg) {
   DrawGlyph(CellLeft(column), CellTop(row), Font[glyph], fg, bg);
 }
@@ -25,9 +53,19 @@ void DrawGlyph(int x, int y, const uint8_t* glyph, uint8_t fg, uint8_t bg) {
   // The low bytes of the big-endian width and height: 8 and 8 for every glyph.
   const int width = glyph[1], height = glyph[3];
   const uint8_t* pixels = glyph + 4;
-  for (int i = 0; i < height; ++i) {
-    for (int j = 0; j < width; ++j) PutPixel(x + j, y + i, pixels[i * width + j] ? fg : bg);
+  if (width == WordPixels && WhollyOnScreen(x, y, width, height)) {
+    DrawGlyphRows(x, y, pixels, height, fg, bg);
+    return;
   }
+  // Near an edge: only the part on the screen, pixel by pixel.
+  const int firstRow = std::max(0, -y), lastRow = std::min(height, ScreenHeight - y) - 1;
+  const int firstColumn = std::max(0, -x), lastColumn = std::min(width, ScreenWidth - x) - 1;
+  if (firstRow > lastRow || firstColumn > lastColumn) return;
+  for (int i = firstRow; i <= lastRow; ++i) {
+    uint8_t* out = video.FrameBuffer + x + ScreenWidth * (y + i);
+    for (int j = firstColumn; j <= lastColumn; ++j) out[j] = pixels[i * width + j] ? fg : bg;
+  }
+  video.FrameChanged = true;
 }
 
 void DrawChar(int column, int row, uint8_t ch, uint8_t fg, uint8_t bg) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_writer.h"
+#include "platform/record_file.h"
 
 namespace jw {
 
@@ -156,6 +157,7 @@ void RemoveReplayFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(replayFolder, ignored);
   replayFolder.clear();
+  RecordFileDurable = true;
 }
 
 bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
@@ -205,6 +207,7 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
     *error = "cannot enter " + Printable(replayFolder) + ": " + std::strerror(errno);
     return false;
   }
+  RecordFileDurable = false;  // the table is rewritten here only, and the folder goes at exit
   return true;
 }
 
