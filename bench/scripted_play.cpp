@@ -28,7 +28,7 @@ class InProcessBackend final : public HeadlessBackend {
 class ClockAlone final : public Timeline {
  public:
   explicit ClockAlone(const ReplayScript& script) : Timeline(script.clock, script.endTime) {
-    for (const ScriptItem& item : script.items) Append(item);
+    TakeEventsFrom(ScriptEvents(script));
   }
 
  protected:

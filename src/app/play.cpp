@@ -60,7 +60,7 @@ void Play(std::unique_ptr<Timeline> owned, const Wiring& wiring) {
   backend = std::move(owned);
   AddExitStep([] { backend->Restore(); });
   if (wiring.script) {
-    for (const TimelineItem& item : wiring.script->items) backend->Append(item);
+    backend->TakeEventsFrom(ScriptEvents(*wiring.script));
   }
   backend->onSnap = wiring.onSnap;
   if (ScriptWriter* recorder = wiring.recorder) {

@@ -13,14 +13,22 @@ constexpr uint64_t HundredthsPerDay = 24ull * 60 * 60 * 100;
 
 }  // namespace
 
+// A tick is TickNs / TickDivisor nanoseconds: 65536 * 10^9 / 1193182, in lowest terms.
+constexpr uint64_t TickNs = TimerDivisor * NsPerSecond / 2, TickDivisor = TimerClockHz / 2;
+static_assert(TickNs * 2 == TimerDivisor * NsPerSecond && TickDivisor * 2 == TimerClockHz);
+
 uint64_t TickTime(uint64_t k) {
-  return static_cast<uint64_t>(static_cast<unsigned __int128>(k) * TimerDivisor * NsPerSecond /
-                               TimerClockHz);
+  // floor(k * TickNs / TickDivisor) without 128-bit division: with k = q * TickDivisor + r and
+  // TickNs = a * TickDivisor + b, it is q * TickNs + r * a + floor(r * b / TickDivisor), and
+  // r * b stays below 2^39. The sums wrap as the exact value's low 64 bits would.
+  constexpr uint64_t a = TickNs / TickDivisor, b = TickNs % TickDivisor;
+  const uint64_t q = k / TickDivisor, r = k % TickDivisor;
+  return q * TickNs + r * a + r * b / TickDivisor;
 }
 
 uint64_t TicksBy(uint64_t t) {
-  uint64_t k = static_cast<uint64_t>(static_cast<unsigned __int128>(t) * TimerClockHz /
-                                     (TimerDivisor * NsPerSecond));
+  // An estimate within a tick or two, made exact against TickTime.
+  uint64_t k = static_cast<uint64_t>(static_cast<double>(t) * TickDivisor / TickNs);
   while (TickTime(k + 1) <= t) ++k;
   while (k > 0 && TickTime(k) > t) --k;
   return k;
@@ -29,29 +37,42 @@ uint64_t TicksBy(uint64_t t) {
 Timeline::Timeline(TimeOfDay clock, uint64_t endTime) : endTime_(endTime), clock_(clock) {}
 
 void Timeline::Append(TimelineItem item) {
-  item.time = std::max(item.time, items_.empty() ? now_ : std::max(now_, items_.back().time));
-  items_.push_back(std::move(item));
+  item.time = std::max({item.time, now_, lastTime_});
+  lastTime_ = item.time;
+  pending_.push_back(std::move(item));
 }
 
-uint64_t Timeline::NextEventTime() const {
+const TimelineItem* Timeline::NextItem() {
+  if (pending_.empty() && source_) {
+    TimelineItem item;
+    if (source_(&item)) {
+      Append(std::move(item));
+    } else {
+      source_ = nullptr;  // used up
+    }
+  }
+  return pending_.empty() ? nullptr : &pending_.front();
+}
+
+uint64_t Timeline::NextEventTime() {
   uint64_t next = TickTime(ticks_ + 1);
-  if (next_ < items_.size()) next = std::min(next, items_[next_].time);
+  if (const TimelineItem* item = NextItem()) next = std::min(next, item->time);
   return next;
 }
 
 bool Timeline::DeliverDue(bool snapWaitsForKeys) {
   bool delivered = false;
-  while (next_ < items_.size() && items_[next_].time <= now_) {
-    const TimelineItem& item = items_[next_];
+  for (const TimelineItem* next = NextItem(); next && next->time <= now_; next = NextItem()) {
+    if (next->kind == TimelineItem::Snap && delivered && snapWaitsForKeys) {
+      break;  // the program takes the keys first
+    }
+    const TimelineItem item = std::move(pending_.front());
+    pending_.pop_front();
+    if (onDeliver) onDeliver(item);
     if (item.kind == TimelineItem::Snap) {
-      if (delivered && snapWaitsForKeys) break;  // the program takes the keys first
-      ++next_;
-      if (onDeliver) onDeliver(item);
       if (onSnap) onSnap(item);
       Snapped(item);
     } else {
-      ++next_;
-      if (onDeliver) onDeliver(item);
       PushKey(item.ascii, item.scan);
       delivered = true;
     }

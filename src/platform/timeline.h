@@ -22,10 +22,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "platform/backend.h"
 
@@ -61,6 +62,11 @@ class Timeline : public Backend {
 
   // Adds an event; events come in time order, none before the current time.
   void Append(TimelineItem item);
+  // Where a script's events come from: each call gives the next one, false when there are no
+  // more. The timeline asks for one at a time as the clock reaches them, so a long script is
+  // never held whole.
+  using EventSource = std::function<bool(TimelineItem*)>;
+  void TakeEventsFrom(EventSource source) { source_ = std::move(source); }
 
   uint64_t NowNs() const { return now_; }
   uint64_t TicksRun() const { return ticks_; }
@@ -86,15 +92,18 @@ class Timeline : public Backend {
   uint64_t endTime_;
 
  private:
-  uint64_t NextEventTime() const;
+  // The next event not yet delivered, or nullptr.
+  const TimelineItem* NextItem();
+  uint64_t NextEventTime();
   bool DeliverDue(bool snapWaitsForKeys);
   void AdvanceTo(uint64_t time, bool snapWaitsForKeys);
   // Waits in real time until t has come; false when input arrived first.
   bool ComeTo(uint64_t t);
 
   TimeOfDay clock_;
-  std::vector<TimelineItem> items_;
-  size_t next_ = 0;
+  std::deque<TimelineItem> pending_;  // appended or read, not yet delivered
+  EventSource source_;
+  uint64_t lastTime_ = 0;  // of the last event appended
   uint64_t now_ = 0;
   uint64_t ticks_ = 0;
 };

@@ -43,8 +43,43 @@ void DrawGlyphRows(int x, int y, const uint8_t* pixels, int height, uint8_t fg, 
   if (height > 0) video.FrameChanged = true;
 }
 
+// The ink masks of the font's rows, made once: a cell of text is then 8 stores.
+struct FontMasks {
+  uint64_t rows[FontGlyphs][CellSize];
+  bool eightByEight[FontGlyphs];
+};
+
+const FontMasks& Masks() {
+  static const FontMasks masks = [] {
+    FontMasks m = {};
+    for (int g = 0; g < FontGlyphs; ++g) {
+      m.eightByEight[g] = Font[g][1] == CellSize && Font[g][3] == CellSize;
+      for (int i = 0; m.eightByEight[g] && i < CellSize; ++i) {
+        uint64_t row;
+        std::memcpy(&row, Font[g] + 4 + CellSize * i, sizeof row);
+        m.rows[g][i] = InkMask(row);
+      }
+    }
+    return m;
+  }();
+  return masks;
+}
+
 void DrawPiece(int column, int row, int glyph, uint8_t fg, uint8_t bg) {
-  DrawGlyph(CellLeft(column), CellTop(row), Font[glyph], fg, bg);
+  const int x = CellLeft(column), y = CellTop(row);
+  const FontMasks& masks = Masks();
+  if (!masks.eightByEight[glyph] || !WhollyOnScreen(x, y, CellSize, CellSize)) {
+    DrawGlyph(x, y, Font[glyph], fg, bg);
+    return;
+  }
+  const uint64_t ink = fg * EveryByte, paper = bg * EveryByte;
+  uint8_t* out = video.FrameBuffer + x + ScreenWidth * y;
+  for (const uint64_t mask : masks.rows[glyph]) {
+    const uint64_t pixels = (ink & mask) | (paper & ~mask);
+    std::memcpy(out, &pixels, sizeof pixels);
+    out += ScreenWidth;
+  }
+  video.FrameChanged = true;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@ namespace jw {
 
 HeadlessBackend::HeadlessBackend(const ReplayScript& script)
     : Timeline(script.clock, script.endTime) {
-  for (const ScriptItem& item : script.items) Append(item);
+  TakeEventsFrom(ScriptEvents(script));
 }
 
 }  // namespace jw

@@ -5,23 +5,36 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <deque>
+#include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/file_writer.h"
 #include "platform/key_table.h"
+#include "platform/services.h"
 
 namespace jw {
 
 namespace {
 
+bool Blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+// The text without blanks at either end (a loop: the library's find_first_not_of looks each
+// character up in the set with a call of its own).
 std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
+  size_t first = 0, end = text.size();
+  while (first < end && Blank(text[first])) ++first;
+  while (end > first && Blank(text[end - 1])) --end;
+  return text.substr(first, end - first);
 }
 
 template <typename Number>
@@ -92,27 +105,25 @@ int HexDigit(char c) {
 constexpr size_t MaxCarriedBytes = 65536;
 constexpr size_t ReadChunk = 65536;
 
+std::optional<ScriptError> CannotRead(int error) {
+  return ScriptError{0, std::string("cannot read it: ") + std::strerror(error)};
+}
+
 std::string LineTooLong() {
   return "a line longer than " + std::to_string(MaxLineBytes / 1024) + " KB";
+}
+
+std::string TooLarge() {
+  return "the script is larger than " + std::to_string(MaxScriptBytes >> 20) + " MB";
 }
 
 std::string TooLate() {
   return "the script goes on past " + std::to_string(MaxScriptHours) + " hours of virtual time";
 }
 
-// The whole file, up to the limits; a folder or a file that cannot be read is an error that
-// says why.
-std::optional<ScriptError> ReadScriptText(const std::string& path, std::string* text) {
-  // Without O_NONBLOCK the open of a pipe would wait for a writer; the reads then wait as usual.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return ScriptError{0, std::string("cannot read it: ") + std::strerror(errno)};
-  struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(fd);
-    return ScriptError{0, "a folder, not a replay script"};
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  // The text is read no further than the limits allow, whatever the file claims or never ends.
+// The rest of an open file, up to the limits, whatever it claims or if it never ends; the file
+// is then closed.
+std::optional<ScriptError> ReadAll(int fd, std::string* text) {
   int line = 1;
   size_t lineLength = 0;
   char buffer[ReadChunk];
@@ -123,13 +134,12 @@ std::optional<ScriptError> ReadScriptText(const std::string& path, std::string* 
     if (got < 0) {
       const int why = errno;
       close(fd);
-      return ScriptError{0, std::string("cannot read it: ") + std::strerror(why)};
+      return CannotRead(why);
     }
     for (ssize_t k = 0; k < got; ++k) {
       if (text->size() + static_cast<size_t>(k) == MaxScriptBytes) {
         close(fd);
-        return ScriptError{
-            line, "the script is larger than " + std::to_string(MaxScriptBytes >> 20) + " MB"};
+        return ScriptError{line, TooLarge()};
       }
       if (buffer[k] == '\n') {
         ++line;
@@ -145,6 +155,7 @@ std::optional<ScriptError> ReadScriptText(const std::string& path, std::string* 
   return std::nullopt;
 }
 
+// The number of the first line that is neither blank nor a comment.
 int FirstCommandLine(const std::string& text) {
   std::istringstream in(text);
   std::string raw;
@@ -153,6 +164,21 @@ int FirstCommandLine(const std::string& text) {
     if (!content.empty() && content[0] != '#') return line;
   }
   return 0;
+}
+
+// What a whole file comes to, once every line is read: empty, never a script at all (its first
+// command is no command, or it holds a NUL), or the first malformed line's error.
+std::optional<ScriptError> Verdict(int firstCommand, bool empty, bool binary,
+                                   std::optional<ScriptError> error) {
+  if (firstCommand == 0) {
+    return ScriptError{
+        0, empty ? "empty: nothing to replay" : "empty: nothing to replay, only comments"};
+  }
+  if (binary ||
+      (error && error->line == firstCommand && error->message.starts_with("unknown command"))) {
+    return ScriptError{0, "not a replay script (docs/replay.md describes them)"};
+  }
+  return error;
 }
 
 // NAME absent | NAME bytes HEX | NAME crc32 HEX SIZE
@@ -202,100 +228,320 @@ bool PlainPngName(std::string_view name) {
          name.find('/') == std::string_view::npos && name[0] != '.' && !control;
 }
 
+// The lines of a stream, as std::getline splits them, read a large block at a time: each line
+// is a view into the block, valid until the next. A line longer than MaxLineBytes is not read
+// to its end: its first MaxLineBytes + 1 bytes come back marked too long, and nothing after.
+class LineReader {
+ public:
+  struct Line {
+    std::string_view text;
+    bool ended = true;     // by a newline (the last line may have none)
+    bool tooLong = false;  // cut short
+  };
+
+  explicit LineReader(std::istream& in) : in_(in), buffer_(MaxLineBytes + ReadChunk + 1) {}
+
+  bool Next(Line* line) {
+    for (;;) {
+      const char* start = buffer_.data() + begin_;
+      if (const void* newline = std::memchr(start, '\n', end_ - begin_)) {
+        const size_t length = static_cast<const char*>(newline) - start;
+        *line = {std::string_view(start, length), true, length > MaxLineBytes};
+        begin_ += length + 1;
+        if (line->tooLong) eof_ = true, begin_ = end_;
+        return true;
+      }
+      if (end_ - begin_ > MaxLineBytes) {
+        *line = {std::string_view(start, MaxLineBytes + 1), false, true};
+        eof_ = true;
+        begin_ = end_;
+        return true;
+      }
+      if (!Fill()) {
+        if (begin_ == end_) return false;
+        *line = {std::string_view(start, end_ - begin_), false, false};  // no newline at the end
+        begin_ = end_;
+        return true;
+      }
+    }
+  }
+
+ private:
+  // Keeps the part of a line not yet ended (at most MaxLineBytes) and reads more after it;
+  // false at the end.
+  bool Fill() {
+    if (eof_) return false;
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    in_.read(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
+    const size_t got = static_cast<size_t>(in_.gcount());
+    end_ += got;
+    eof_ = !in_;
+    return got > 0 || !eof_;
+  }
+
+  std::istream& in_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0, end_ = 0;
+  bool eof_ = false;
+};
+
+// Reads a script line by line: the clock and file lines go into a header, the keys and snapshots
+// come out one at a time, so that only the line being read is held.
+class ScriptLines {
+ public:
+  explicit ScriptLines(std::istream& in) : lines_(in) {}
+
+  // The next key or snapshot into *item (*got false at the end of the script), or the first
+  // malformed line's error.
+  std::optional<ScriptError> Next(ReplayScript* header, ScriptItem* item, bool* got) {
+    while (ready_.empty()) {
+      if (!NextLine()) {
+        *got = false;
+        return limitError_;
+      }
+      if (auto error = ParseLine(header)) return error;
+    }
+    *item = std::move(ready_.front());
+    ready_.pop_front();
+    *got = true;
+    return std::nullopt;
+  }
+
+  // Logical nanoseconds: where the lines read so far end.
+  uint64_t Cursor() const { return cursor_; }
+  // Reads the lines left, only to see them all.
+  void ReadToEnd() {
+    while (NextLine()) {
+    }
+  }
+  // What the lines read so far held: the first that is neither blank nor a comment (0: none),
+  // any byte at all, a NUL.
+  int FirstCommand() const { return firstCommand_; }
+  bool Empty() const { return line_ == 0; }
+  bool SawNul() const { return sawNul_; }
+  // The line where the script went past its size or a line past its length, if it did.
+  const std::optional<ScriptError>& LimitError() const { return limitError_; }
+
+ private:
+  // The next line, unless the script ends or goes past its limits there (LimitError).
+  bool NextLine() {
+    if (limitError_) return false;
+    LineReader::Line line;
+    if (!lines_.Next(&line)) return false;
+    raw_ = line.text;
+    ++line_;
+    // The first byte past the limits: of the whole script, or of this line.
+    const size_t bytes = raw_.size() + (line.ended ? 1 : 0);
+    const size_t tooLargeAt =
+        consumed_ + bytes > MaxScriptBytes ? MaxScriptBytes - consumed_ : SIZE_MAX;
+    const size_t tooLongAt = line.tooLong ? MaxLineBytes : SIZE_MAX;
+    if (tooLargeAt != SIZE_MAX || tooLongAt != SIZE_MAX) {
+      limitError_ = ScriptError{line_, tooLargeAt <= tooLongAt ? TooLarge() : LineTooLong()};
+      return false;
+    }
+    consumed_ += bytes;
+    if (firstCommand_ == 0) {
+      const std::string_view content = Trim(raw_);
+      if (!content.empty() && content[0] != '#') firstCommand_ = line_;
+    }
+    sawNul_ = sawNul_ || raw_.find('\0') != std::string_view::npos;
+    return true;
+  }
+  std::optional<ScriptError> ParseLine(ReplayScript* header);
+
+  LineReader lines_;
+  std::string_view raw_;  // the line being parsed, in the reader's buffer
+  int line_ = 0;
+  int firstCommand_ = 0;
+  bool sawNul_ = false;
+  size_t consumed_ = 0;  // bytes of the lines read so far
+  std::optional<ScriptError> limitError_;
+  uint64_t cursor_ = 0;
+  // The tick the cursor stands on after a wait line, so that the next wait need not find it.
+  uint64_t tick_ = 0;
+  bool onTick_ = true;
+  std::deque<ScriptItem> ready_;  // the keys of one type line
+};
+
+std::optional<ScriptError> ScriptLines::ParseLine(ReplayScript* header) {
+  const std::string_view raw = raw_;
+  const int line = line_;
+  const std::string_view content = Trim(raw);
+  if (content.empty() || content[0] == '#') return std::nullopt;
+  // The argument keeps its blanks: type takes everything after its single space, trailing
+  // blanks too.
+  std::string_view rest = raw;
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+  const size_t space = rest.find(' ');
+  const std::string_view word = Trim(rest.substr(0, space));
+  const std::string_view argument =
+      space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+  auto error = [&](const std::string& message) { return ScriptError{line, Printable(message)}; };
+  if (word == "clock") {
+    if (!ParseClock(Trim(argument), &header->clock)) {
+      return error("clock needs a time of day as HH:MM:SS.CC");
+    }
+  } else if (word == "wait") {
+    uint64_t ticks;
+    if (!ParseNumber(Trim(argument), &ticks) || ticks > MaxWaitTicks) {
+      return error("wait needs a number of ticks (0 to 100000000)");
+    }
+    // wait 0 leaves the moment as it is; counting from the tick before would go back in time.
+    if (ticks > 0) {
+      tick_ = (onTick_ ? tick_ : TicksBy(cursor_)) + ticks;
+      onTick_ = true;
+      cursor_ = TickTime(tick_);
+      if (cursor_ > MaxScriptNs) return error(TooLate());
+    }
+  } else if (word == "later") {
+    uint64_t ns;
+    if (!ParseMilliseconds(Trim(argument), &ns)) {
+      return error("later needs milliseconds (up to six decimals, below 10000000)");
+    }
+    cursor_ += ns;
+    onTick_ = onTick_ && ns == 0;
+    if (cursor_ > MaxScriptNs) return error(TooLate());
+  } else if (word == "key") {
+    const std::optional<BiosKey> key = ParseKey(Trim(argument));
+    if (!key) return error("unknown key '" + std::string(argument) + "'");
+    ready_.push_back({ScriptItem::Key, cursor_, key->ascii, key->scan, {}, line});
+  } else if (word == "type") {
+    if (argument.empty()) return error("type needs a text");
+    for (const char c : argument) {
+      if (c < 32 || c > 126) {
+        ready_.clear();
+        return error("type takes printable characters only");
+      }
+      const BiosKey key = KeyForChar(static_cast<uint8_t>(c));
+      ready_.push_back({ScriptItem::Key, cursor_, key.ascii, key.scan, {}, line});
+    }
+  } else if (word == "snap") {
+    const std::string_view name = Trim(argument);
+    if (!PlainPngName(name)) return error("snap needs a plain file name ending in .png");
+    ready_.push_back({ScriptItem::Snap, cursor_, 0, 0, std::string(name), line});
+  } else if (word == "file") {
+    StartFile file;
+    if (auto message = ParseStartFile(Trim(argument), &file)) return error(*message);
+    for (const StartFile& earlier : header->files) {
+      if (earlier.name == file.name) return error(file.name + " is given twice");
+    }
+    header->files.push_back(std::move(file));
+  } else {
+    return error("unknown command '" + std::string(word) + "'");
+  }
+  return std::nullopt;
+}
+
+constexpr int ExitScriptChanged = 2;
+
 }  // namespace
 
 std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScript* script) {
   *script = ReplayScript{};
   std::istringstream in(text);
-  std::string raw;
-  uint64_t cursor = 0;  // logical nanoseconds
-  for (int line = 1; std::getline(in, raw); ++line) {
-    if (raw.size() > MaxLineBytes) return ScriptError{line, LineTooLong()};
-    const std::string_view content = Trim(raw);
-    if (content.empty() || content[0] == '#') continue;
-    // The argument keeps its blanks: type takes everything after its single space, trailing
-    // blanks too.
-    std::string_view rest = raw;
-    rest.remove_prefix(rest.find_first_not_of(" \t"));
-    if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
-    const size_t space = rest.find(' ');
-    const std::string_view word = Trim(rest.substr(0, space));
-    const std::string_view argument =
-        space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
-    auto error = [&](const std::string& message) { return ScriptError{line, Printable(message)}; };
-    if (word == "clock") {
-      if (!ParseClock(Trim(argument), &script->clock)) {
-        return error("clock needs a time of day as HH:MM:SS.CC");
-      }
-    } else if (word == "wait") {
-      uint64_t ticks;
-      if (!ParseNumber(Trim(argument), &ticks) || ticks > MaxWaitTicks) {
-        return error("wait needs a number of ticks (0 to 100000000)");
-      }
-      // wait 0 leaves the moment as it is; counting from the tick before would go back in time.
-      if (ticks > 0) cursor = TickTime(TicksBy(cursor) + ticks);
-      if (cursor > MaxScriptNs) return error(TooLate());
-    } else if (word == "later") {
-      uint64_t ns;
-      if (!ParseMilliseconds(Trim(argument), &ns)) {
-        return error("later needs milliseconds (up to six decimals, below 10000000)");
-      }
-      cursor += ns;
-      if (cursor > MaxScriptNs) return error(TooLate());
-    } else if (word == "key") {
-      const std::optional<BiosKey> key = ParseKey(Trim(argument));
-      if (!key) return error("unknown key '" + std::string(argument) + "'");
-      script->items.push_back({ScriptItem::Key, cursor, key->ascii, key->scan, {}, line});
-    } else if (word == "type") {
-      if (argument.empty()) return error("type needs a text");
-      for (const char c : argument) {
-        if (c < 32 || c > 126) return error("type takes printable characters only");
-        const BiosKey key = KeyForChar(static_cast<uint8_t>(c));
-        script->items.push_back({ScriptItem::Key, cursor, key.ascii, key.scan, {}, line});
-      }
-    } else if (word == "snap") {
-      const std::string_view name = Trim(argument);
-      if (!PlainPngName(name)) return error("snap needs a plain file name ending in .png");
-      script->items.push_back({ScriptItem::Snap, cursor, 0, 0, std::string(name), line});
-    } else if (word == "file") {
-      StartFile file;
-      if (auto message = ParseStartFile(Trim(argument), &file)) return error(*message);
-      for (const StartFile& earlier : script->files) {
-        if (earlier.name == file.name) return error(file.name + " is given twice");
-      }
-      script->files.push_back(std::move(file));
-    } else {
-      return error("unknown command '" + std::string(word) + "'");
-    }
+  ScriptLines lines(in);
+  for (;;) {
+    ScriptItem item;
+    bool got = false;
+    if (auto error = lines.Next(script, &item, &got)) return error;
+    if (!got) break;
+    script->items.push_back(std::move(item));
   }
-  script->endTime = cursor;
+  script->endTime = lines.Cursor();
   return std::nullopt;
 }
 
 uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t crc) {
+  // A byte at a time through a table of the eight steps a byte takes bit by bit.
+  static const auto table = [] {
+    std::array<uint32_t, 256> t = {};
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+      t[n] = c;
+    }
+    return t;
+  }();
   crc = ~crc;
-  for (size_t n = 0; n < size; ++n) {
-    crc ^= bytes[n];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
+  for (size_t n = 0; n < size; ++n) crc = (crc >> 8) ^ table[(crc ^ bytes[n]) & 0xFF];
   return ~crc;
 }
 
 std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScript* script) {
-  std::string text;
-  if (auto error = ReadScriptText(path, &text)) return error;
-  const int first = FirstCommandLine(text);
-  if (first == 0) {
-    return ScriptError{
-        0, text.empty() ? "empty: nothing to replay" : "empty: nothing to replay, only comments"};
+  // Without O_NONBLOCK the open of a pipe would wait for a writer; the reads then wait as usual.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return CannotRead(errno);
+  struct stat info;
+  const bool known = fstat(fd, &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) {
+    close(fd);
+    return ScriptError{0, "a folder, not a replay script"};
   }
-  std::optional<ScriptError> error = ParseReplayScript(text, script);
-  // A file whose first command is no command at all, or that holds a NUL, was never a script.
-  const bool binary = text.find('\0') != std::string::npos;
-  if (binary || (error && error->line == first && error->message.starts_with("unknown command"))) {
-    return ScriptError{0, "not a replay script (docs/replay.md describes them)"};
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!known || !S_ISREG(info.st_mode)) {
+    // A pipe cannot be read twice: its text is held and parsed as a whole.
+    std::string text;
+    if (auto error = ReadAll(fd, &text)) return error;
+    std::optional<ScriptError> error = ParseReplayScript(text, script);
+    return Verdict(FirstCommandLine(text), text.empty(), text.find('\0') != std::string::npos,
+                   std::move(error));
   }
-  return error;
+  close(fd);
+  // Every line is checked before anything plays; the events are read again as they come due.
+  auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
+  if (!*in) return CannotRead(errno);
+  *script = ReplayScript{};
+  ScriptLines lines(*in);
+  std::optional<ScriptError> error;
+  for (bool got = true; got && !error;) {
+    ScriptItem item;
+    error = lines.Next(script, &item, &got);
+  }
+  lines.ReadToEnd();  // a NUL anywhere still tells a file that was never a script
+  if (in->bad()) return CannotRead(EIO);
+  if (lines.LimitError()) return lines.LimitError();  // read no further than the limits
+  if (auto verdict = Verdict(lines.FirstCommand(), lines.Empty(), lines.SawNul(), error)) {
+    return verdict;
+  }
+  script->endTime = lines.Cursor();
+  script->file = std::move(in);
+  script->path = path;
+  return std::nullopt;
+}
+
+Timeline::EventSource ScriptEvents(const ReplayScript& script) {
+  if (!script.file) {
+    // A script parsed from text is short (a test's, a benchmark's): its items are kept here,
+    // so that the timeline may outlive it.
+    auto items = std::make_shared<const std::vector<ScriptItem>>(script.items);
+    return [items, next = size_t{0}](ScriptItem* item) mutable {
+      if (next == items->size()) return false;
+      *item = (*items)[next++];
+      return true;
+    };
+  }
+  struct Reading {
+    std::shared_ptr<std::istream> file;
+    std::string path;
+    ScriptLines lines;
+    ReplayScript header;  // the clock and file lines, already taken in the first reading
+  };
+  script.file->clear();
+  script.file->seekg(0);
+  auto reading =
+      std::make_shared<Reading>(Reading{script.file, script.path, ScriptLines(*script.file), {}});
+  return [reading](ScriptItem* item) {
+    bool got = false;
+    if (auto error = reading->lines.Next(&reading->header, item, &got)) {
+      std::fprintf(stderr, "jewelwell: %s:%d: the script changed while it played: %s\n",
+                   reading->path.c_str(), error->line, error->message.c_str());
+      ExitProgram(ExitScriptChanged);
+    }
+    return got;
+  };
 }
 
 }  // namespace jw

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,10 +28,14 @@ struct StartFile {
 };
 
 struct ReplayScript {
-  TimeOfDay clock;       // the time of day at the start
-  uint64_t endTime = 0;  // logical nanoseconds: the script is used up there
-  std::vector<ScriptItem> items;
+  TimeOfDay clock;                // the time of day at the start
+  uint64_t endTime = 0;           // logical nanoseconds: the script is used up there
+  std::vector<ScriptItem> items;  // of a script parsed from text; empty for one from a file
   std::vector<StartFile> files;
+  // A script loaded from a file keeps the file open and reads its events again, one at a
+  // time, as they come due (ScriptEvents): its memory does not grow with its length.
+  std::shared_ptr<std::istream> file;
+  std::string path;
 };
 
 // The files of the game's folder that a recording carries.
@@ -54,7 +60,12 @@ struct ScriptError {
 // Parses a script's text; on a malformed line (or one past the limits) returns the first error,
 // whose message shows any byte of the line outside printable ASCII escaped.
 std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScript* script);
-// Reads and parses a file: a plain file, a pipe or a device, read no further than the limits.
+// Checks every line of a file (a plain file, a pipe or a device, read no further than the
+// limits) and takes its clock, files and end; a plain file's events stay in it, to be read again
+// as they come due, and a pipe's text is read whole.
 std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScript* script);
+// The script's keys and snapshots in order, for Timeline::TakeEventsFrom. A file that no longer
+// parses as it did when loaded ends the program (code 2).
+Timeline::EventSource ScriptEvents(const ReplayScript& script);
 
 }  // namespace jw
