@@ -1,7 +1,7 @@
-// Presenting a frame. Without a display: the palette conversion next to a plain copy of the
-// same 256000 output bytes. With one (Xvfb in bench/run and ./check): the conversion into the
-// window's streaming texture, the window's whole present as the game does it, and a copy of the
-// window's pixels, which any present has to move at least once.
+// Presenting a frame, with a display (Xvfb in bench/run and ./check; skipped without one): the
+// window's presenter (Presenter::Draw, its own work; Presenter::Present, with showing) in a
+// window made as the game makes its own, next to a plain copy of the window's pixels, which any
+// present has to move at least once.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "frame_convert.h"
 #include "platform/replay/png_snapshot.h"
 #include "platform/sdl/sdl_present.h"
 #include "screen/frame_buffer.h"
@@ -39,109 +38,98 @@ const GameFrame& FrameFromPlay() {
   return frame;
 }
 
-// The colour table in ARGB8888, the format the window falls back to.
-void ArgbColours(const uint8_t (*palette)[3], uint32_t (&colours)[256]) {
-  for (int i = 0; i < 256; ++i) {
-    colours[i] = 0xff000000u | uint32_t{Component8(palette[i][0])} << 16 |
-                 uint32_t{Component8(palette[i][1])} << 8 | Component8(palette[i][2]);
-  }
-}
-
-void BM_ConvertFrame(benchmark::State& state) {
-  const GameFrame& frame = FrameFromPlay();
-  uint32_t colours[256];
-  ArgbColours(frame.palette, colours);
-  std::vector<uint8_t> out(OutputBytes);
-  for (auto _ : state) {
-    ConvertFrame(frame.pixels.data(), colours, out.data(), ScreenWidth * 4);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * OutputBytes);
-}
-BENCHMARK(BM_ConvertFrame);
-
-// The physical limit of the conversion: the same 256000 bytes written, from 256000 read.
-void BM_CopyFrameBytes(benchmark::State& state) {
-  std::vector<uint8_t> in(OutputBytes, 1), out(OutputBytes);
-  for (auto _ : state) {
-    std::memcpy(out.data(), in.data(), OutputBytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * OutputBytes);
-}
-BENCHMARK(BM_CopyFrameBytes);
-
-// --- With a display --------------------------------------------------------------------------
-
-// The conversion through the texture lock, as the presenter does it: the upload to the renderer.
-void BM_ConvertIntoTexture(benchmark::State& state) {
+// The window, with the presenter drawing into its pixels; skips the benchmark without a display.
+struct PresentSetup {
   BenchWindow window;
-  std::string error;
-  if (!window.Open(&error)) return state.SkipWithError(error.c_str());
-  SDL_Renderer* renderer = SDL_CreateRenderer(window.get(), -1, 0);
-  SDL_Texture* texture =
-      renderer ? SDL_CreateTexture(renderer, SDL_GetWindowPixelFormat(window.get()),
-                                   SDL_TEXTUREACCESS_STREAMING, ScreenWidth, ScreenHeight)
-               : nullptr;
-  if (texture == nullptr) {
-    if (renderer) SDL_DestroyRenderer(renderer);
-    return state.SkipWithError(SDL_GetError());
-  }
-  const GameFrame& frame = FrameFromPlay();
-  uint32_t colours[256];
-  ArgbColours(frame.palette, colours);
-  for (auto _ : state) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
-      state.SkipWithError(SDL_GetError());
-      break;
-    }
-    ConvertFrame(frame.pixels.data(), colours, static_cast<uint8_t*>(pixels), pitch);
-    SDL_UnlockTexture(texture);
-  }
-  state.SetBytesProcessed(state.iterations() * OutputBytes);
-  state.SetLabel(RendererName(renderer));
-  SDL_DestroyTexture(texture);
-  SDL_DestroyRenderer(renderer);
-}
-BENCHMARK(BM_ConvertIntoTexture)->UseRealTime();
-
-// The game's whole present of one frame: conversion, upload, scaling to the window, showing.
-void BM_PresentFrame(benchmark::State& state) {
-  BenchWindow window;
-  std::string error;
-  if (!window.Open(&error)) return state.SkipWithError(error.c_str());
   Presenter presenter;
-  if (!presenter.Create(window.get(), true, &error)) return state.SkipWithError(error.c_str());
   // Two frames that differ in every pixel, shown in turn: each present is a whole new frame,
   // even for a presenter that shows only what changed.
+  std::vector<uint8_t> frames[2];
+
+  bool Open(benchmark::State& state) {
+    std::string error;
+    if (!window.Open(&error) || !presenter.Create(window.get(), true, &error)) {
+      state.SkipWithError(error.c_str());
+      return false;
+    }
+    const GameFrame& frame = FrameFromPlay();
+    frames[0] = frame.pixels;
+    frames[1] = frame.pixels;
+    for (uint8_t& pixel : frames[1]) pixel ^= 1;
+    presenter.Present(frames[1].data(), frame.palette, true);
+    return true;
+  }
+  const uint8_t* Frame(size_t n) const { return frames[n % 2].data(); }
+  void Label(benchmark::State& state) const {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window.get(), &width, &height);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    state.SetLabel(std::string("window surface on ") + (driver ? driver : "?") + " " +
+                   std::to_string(width) + "x" + std::to_string(height));
+  }
+};
+
+// Presenter::Draw on a whole new frame: the game's own work for it (the palette lookup, the
+// scaling to 960x720 and the writing into the window's pixels), without showing them.
+void BM_PresenterDraw(benchmark::State& state) {
+  PresentSetup setup;
+  if (!setup.Open(state)) return;
   const GameFrame& frame = FrameFromPlay();
-  std::vector<uint8_t> other(frame.pixels);
-  for (uint8_t& pixel : other) pixel ^= 1;
-  const uint8_t* frames[] = {frame.pixels.data(), other.data()};
-  presenter.Present(frames[1], frame.palette, true);
   size_t n = 0;
-  for (auto _ : state) presenter.Present(frames[n++ % 2], frame.palette, false);
-  int width = 0, height = 0;
-  SDL_GetWindowSize(window.get(), &width, &height);
-  const char* driver = SDL_GetCurrentVideoDriver();
-  state.SetLabel(std::string(presenter.RendererName()) + " on " + (driver ? driver : "?") + " " +
-                 std::to_string(width) + "x" + std::to_string(height));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(setup.presenter.Draw(setup.Frame(n++), frame.palette, false));
+  }
+  setup.Label(state);
+}
+BENCHMARK(BM_PresenterDraw)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Presenter::Present on a whole new frame: Draw, then SDL_UpdateWindowSurface shows it.
+void BM_PresentFrame(benchmark::State& state) {
+  PresentSetup setup;
+  if (!setup.Open(state)) return;
+  const GameFrame& frame = FrameFromPlay();
+  size_t n = 0;
+  for (auto _ : state) setup.presenter.Present(setup.Frame(n++), frame.palette, false);
+  setup.Label(state);
 }
 BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The physical limit of a present: the window's pixels, 4 bytes each, copied once.
-void BM_CopyWindowBytes(benchmark::State& state) {
-  const size_t bytes = static_cast<size_t>(BenchWindowWidth) * BenchWindowHeight * 4;
-  std::vector<uint8_t> in(bytes, 1), out(bytes);
+// Presenter::Present on a frame that changed in three cells of the well, as a moving stick
+// changes it: only the rows around them are drawn and shown.
+void BM_PresentFewCells(benchmark::State& state) {
+  PresentSetup setup;
+  if (!setup.Open(state)) return;
+  const GameFrame& frame = FrameFromPlay();
+  std::vector<uint8_t> moved = setup.frames[0];
+  constexpr int CellLeft = 140, CellTop = 60, CellWidth = 13, StickHeight = 36;
+  for (int y = CellTop; y < CellTop + StickHeight; ++y) {
+    for (int x = CellLeft; x < CellLeft + CellWidth; ++x) moved[x + ScreenWidth * y] ^= 1;
+  }
+  setup.presenter.Present(setup.Frame(0), frame.palette, false);
+  const uint8_t* frames[] = {moved.data(), setup.Frame(0)};
+  size_t n = 0;
+  for (auto _ : state) setup.presenter.Present(frames[n++ % 2], frame.palette, false);
+  setup.Label(state);
+}
+BENCHMARK(BM_PresentFewCells)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The limit of any present: the window's 960x720 pixels, 4 bytes each, copied once (memcpy)
+// into the window's own pixels, in the same window as the presenter's.
+void BM_CopyWindowPixels(benchmark::State& state) {
+  PresentSetup setup;
+  if (!setup.Open(state)) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(setup.window.get());
+  if (surface == nullptr) return state.SkipWithError(SDL_GetError());
+  const size_t bytes = static_cast<size_t>(surface->pitch) * surface->h;
+  std::vector<uint8_t> in(bytes, 1);
   for (auto _ : state) {
-    std::memcpy(out.data(), in.data(), bytes);
+    std::memcpy(surface->pixels, in.data(), bytes);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  setup.Label(state);
 }
-BENCHMARK(BM_CopyWindowBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyWindowPixels)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

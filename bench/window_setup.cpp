@@ -10,7 +10,6 @@ namespace {
 // Only a display that shows the window is measured: never SDL's invisible offscreen driver.
 void SetGameHints() {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
@@ -47,13 +46,6 @@ bool BenchWindow::Open(std::string* error) {
   return true;
 }
 
-std::string RendererName(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0) return "?";
-  const char* driver = SDL_GetCurrentVideoDriver();
-  return std::string(info.name) + " on " + (driver ? driver : "?");
-}
-
 int RunBareWindow() {
   SetGameHints();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -61,23 +53,24 @@ int RunBareWindow() {
     return 1;
   }
   SDL_Window* window = CreateGameSizedWindow("bare window");
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-  if (renderer == nullptr) {
+  SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+  if (surface == nullptr) {
     std::fprintf(stderr, "jewelwell_bench: no window: %s\n", SDL_GetError());
     SDL_Quit();
     return 1;
   }
-  auto show = [renderer] {
-    SDL_SetRenderDrawColor(renderer, 40, 80, 160, SDL_ALPHA_OPAQUE);
-    SDL_RenderClear(renderer);
-    SDL_RenderPresent(renderer);
+  // One colour into the window's own pixels, shown as the game shows its frames.
+  auto show = [window] {
+    SDL_Surface* pixels = SDL_GetWindowSurface(window);
+    if (pixels == nullptr) return;
+    SDL_FillRect(pixels, nullptr, SDL_MapRGB(pixels->format, 40, 80, 160));
+    SDL_UpdateWindowSurface(window);
   };
   show();
   SDL_Event event;
   while (SDL_WaitEvent(&event) && event.type != SDL_QUIT) {
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) show();
   }
-  SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();
   return 0;

@@ -1,6 +1,6 @@
-// An SDL window set up as the game sets up its own: video only, the software renderer on X
-// shared memory, at the game's default size. The game's own set-up lives inside its backend, so
-// the hints are repeated here; the renderer's name in each benchmark's label shows what ran.
+// An SDL window set up as the game sets up its own: video only, its own pixels on X shared
+// memory, at the game's default size. The game's own set-up lives inside its backend, so the
+// hints are repeated here.
 #pragma once
 
 #include <SDL.h>
@@ -25,9 +25,6 @@ class BenchWindow {
  private:
   SDL_Window* window_ = nullptr;
 };
-
-// "software on x11": the renderer and the video driver.
-std::string RendererName(SDL_Renderer* renderer);
 
 // A bare window for comparison with the game's start-up: opens, shows one frame in one colour,
 // and waits until it is closed or sent SIGTERM. Returns the exit code.

@@ -149,9 +149,8 @@ class SdlBackend final : public Timeline {
 bool SdlBackend::Open(std::string* error) {
   // The services catch SIGINT and SIGTERM themselves and end the program at the next wait.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // The software renderer on X shared memory presents fastest here; the environment's
-  // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION still win over these.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // The game draws into the window's own pixels, on X shared memory without an OpenGL
+  // texture underneath; SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
@@ -413,11 +412,6 @@ void SdlBackend::Handle(const SDL_Event& event) {
       break;
     case SDL_TEXTINPUT:
       for (const BiosKey key : keys_.OnText(event.text.text)) Push(key);
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      presenter_.TexturesLost();
-      outputStale_ = true;
       break;
     default:
       break;

@@ -49,14 +49,24 @@ PictureLayout LayOutPicture(int outputWidth, int outputHeight, bool aspect) {
 }
 
 bool Presenter::Create(SDL_Window* window, bool aspect, std::string* error) {
-  aspect_ = aspect;
-  window_ = window;
-  surface_ = SDL_GetWindowSurface(window);
-  if (surface_ == nullptr || surface_->format->BytesPerPixel != 4) {
-    *error = surface_ ? "the window's pixels are not 32-bit" : SDL_GetError();
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) {
+    *error = SDL_GetError();
     return false;
   }
-  rendererName_ = "window surface";
+  if (!CreateOnSurface(surface, aspect, error)) return false;
+  window_ = window;
+  return true;
+}
+
+bool Presenter::CreateOnSurface(SDL_Surface* surface, bool aspect, std::string* error) {
+  Destroy();
+  if (surface->format->BytesPerPixel != 4) {
+    *error = "the window's pixels are not 32-bit";
+    return false;
+  }
+  aspect_ = aspect;
+  surface_ = surface;
   format_ = SDL_AllocFormat(surface_->format->format);
   layoutValid_ = coloursValid_ = false;
   return true;
@@ -67,10 +77,6 @@ void Presenter::Destroy() {
   format_ = nullptr;
   surface_ = nullptr;
   window_ = nullptr;
-}
-
-void Presenter::TexturesLost() {
-  layoutValid_ = false;
 }
 
 // The taps of a whole-number enlargement by prescale, then a smooth scale to
@@ -90,13 +96,88 @@ std::vector<Presenter::Tap> Presenter::TapsFor(int frameSize, int prescale, int 
   return taps;
 }
 
+namespace {
+
+// Four pixels, as compilers keep them in one vector register.
+using Pixels4 = uint32_t __attribute__((vector_size(16)));
+
+Pixels4 Load4(const uint32_t* in) {
+  Pixels4 v;
+  std::memcpy(&v, in, sizeof v);
+  return v;
+}
+void Store4(uint32_t* out, Pixels4 v) {
+  std::memcpy(out, &v, sizeof v);
+}
+
+// Each of count pixels across times, in a row: four pixels at a time, shuffled in registers
+// into whole 16-byte stores for the enlargements by 2, 3 and 4.
+void RepeatPixels(const uint32_t* in, int count, int across, uint32_t* out) {
+  int s = 0;
+  switch (across) {
+    case 2:
+      for (; s + 4 <= count; s += 4, out += 8) {
+        const Pixels4 v = Load4(in + s);
+        Store4(out, __builtin_shufflevector(v, v, 0, 0, 1, 1));
+        Store4(out + 4, __builtin_shufflevector(v, v, 2, 2, 3, 3));
+      }
+      break;
+    case 3:
+      for (; s + 4 <= count; s += 4, out += 12) {
+        const Pixels4 v = Load4(in + s);
+        Store4(out, __builtin_shufflevector(v, v, 0, 0, 0, 1));
+        Store4(out + 4, __builtin_shufflevector(v, v, 1, 1, 2, 2));
+        Store4(out + 8, __builtin_shufflevector(v, v, 2, 3, 3, 3));
+      }
+      break;
+    case 4:
+      for (; s + 4 <= count; s += 4, out += 16) {
+        const Pixels4 v = Load4(in + s);
+        Store4(out, __builtin_shufflevector(v, v, 0, 0, 0, 0));
+        Store4(out + 4, __builtin_shufflevector(v, v, 1, 1, 1, 1));
+        Store4(out + 8, __builtin_shufflevector(v, v, 2, 2, 2, 2));
+        Store4(out + 12, __builtin_shufflevector(v, v, 3, 3, 3, 3));
+      }
+      break;
+    default:
+      break;
+  }
+  for (; s < count; ++s) {
+    for (int k = 0; k < across; ++k) *out++ = in[s];
+  }
+}
+
+// out = a and b mixed, b weighted w/256, byte by byte: the same as Mix on each pixel, written
+// so that compilers do many bytes at a time; made twice, for processors with and without AVX2,
+// and the loader picks the one the processor has.
+__attribute__((target_clones("avx2", "default"))) void BlendRow(uint8_t* out, const uint8_t* a,
+                                                                const uint8_t* b, size_t bytes,
+                                                                uint16_t w) {
+  const uint16_t v = static_cast<uint16_t>(256 - w);
+  for (size_t i = 0; i < bytes; ++i) {
+    out[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * v + b[i] * w) >> 8);
+  }
+}
+
+}  // namespace
+
 bool Presenter::LayOut() {
-  surface_ = SDL_GetWindowSurface(window_);  // a new one after every change of size
-  if (surface_ == nullptr) return false;
+  if (window_) {
+    surface_ = SDL_GetWindowSurface(window_);  // a new one after every change of size
+    if (surface_ == nullptr) return false;
+  }
   layout_ = LayOutPicture(surface_->w, surface_->h, aspect_);
   columns_ = TapsFor(ScreenWidth, layout_.prescaleX, layout_.picture.w);
   rows_ = TapsFor(ScreenHeight, layout_.prescaleY, layout_.picture.h);
-  spread_.assign(static_cast<size_t>(ScreenHeight) * layout_.picture.w, 0);
+  // A plain enlargement across: every output column takes frame pixel x / prescale alone.
+  across_ = layout_.prescaleX;
+  if (layout_.picture.w != ScreenWidth * across_) across_ = 0;
+  for (int x = 0; across_ > 0 && x < layout_.picture.w; ++x) {
+    if (columns_[x].w != 0 || columns_[x].a != x / across_) across_ = 0;
+  }
+  for (std::vector<uint32_t>& row : scaled_) row.assign(layout_.picture.w, 0);
+  for (std::vector<uint32_t>& row : coloured_) row.assign(ScreenWidth, 0);
+  mixed_.assign(ScreenWidth, 0);
   SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
   shown_.clear();
   layoutValid_ = true;
@@ -111,6 +192,61 @@ void Presenter::RebuildColours(const uint8_t (*palette)[3]) {
   coloursValid_ = true;
 }
 
+const uint32_t* Presenter::ColouredRow(const uint8_t* frame, int y, int first, int last) {
+  const int slot = y & 1;
+  uint32_t* out = coloured_[slot].data();
+  if (colouredRow_[slot] == y) return out;
+  colouredRow_[slot] = y;
+  const uint8_t* source = frame + y * ScreenWidth;
+  for (int s = first; s <= last; ++s) out[s] = colours_[source[s]];
+  return out;
+}
+
+const uint32_t* Presenter::ScaledRow(const uint8_t* frame, int y, int x0, int x1) {
+  const int slot = y & 1;
+  uint32_t* out = scaled_[slot].data();
+  if (scaledRow_[slot] == y) return out;
+  scaledRow_[slot] = y;
+  const uint8_t* source = frame + y * ScreenWidth;
+  for (int x = x0; x <= x1; ++x) {
+    const Tap t = columns_[x];
+    const uint32_t a = colours_[source[t.a]];
+    out[x] = t.w ? Mix(a, colours_[source[t.b]], t.w) : a;
+  }
+  return out;
+}
+
+void Presenter::ScaleRowsAcross(const uint8_t* frame, int x0, int x1, int y0, int y1) {
+  // Whole frame pixels, from the one under x0 to the one under x1: the pixels they cover
+  // beyond x0..x1 are the frame's as it is, so writing them too does no harm.
+  const int first = x0 / across_, last = x1 / across_, count = last - first + 1;
+  const size_t bytes = static_cast<size_t>(count) * across_ * 4;
+  auto* pixels = static_cast<uint8_t*>(surface_->pixels);
+  const uint32_t* finished = nullptr;  // the output row that shows frame row finishedRow alone
+  int finishedRow = -1;
+  for (int y = y0; y <= y1; ++y) {
+    const Tap t = rows_[y];
+    auto* out = reinterpret_cast<uint32_t*>(pixels + (layout_.picture.y + y) * surface_->pitch) +
+                layout_.picture.x + first * across_;
+    if (t.w == 0 && finishedRow == t.a) {
+      std::memcpy(out, finished, bytes);  // a finished row again
+      continue;
+    }
+    const uint32_t* a = ColouredRow(frame, t.a, first, last) + first;
+    if (t.w == 0) {
+      RepeatPixels(a, count, across_, out);
+      finished = out;
+      finishedRow = t.a;
+      continue;
+    }
+    // Two frame rows mixed before the enlargement: a third of the work of mixing after it.
+    const uint32_t* b = ColouredRow(frame, t.b, first, last) + first;
+    BlendRow(reinterpret_cast<uint8_t*>(mixed_.data()), reinterpret_cast<const uint8_t*>(a),
+             reinterpret_cast<const uint8_t*>(b), static_cast<size_t>(count) * 4, t.w);
+    RepeatPixels(mixed_.data(), count, across_, out);
+  }
+}
+
 SDL_Rect Presenter::Scale(const uint8_t* frame, int left, int right, int top, int bottom) {
   const int width = layout_.picture.w;
   // The output columns and rows that take any of the changed pixels.
@@ -120,44 +256,42 @@ SDL_Rect Presenter::Scale(const uint8_t* frame, int left, int right, int top, in
   while (y0 < layout_.picture.h && rows_[y0].b < top) ++y0;
   while (y1 >= 0 && rows_[y1].a > bottom) --y1;
   if (x0 > x1 || y0 > y1) return {0, 0, 0, 0};
-  for (int y = top; y <= bottom; ++y) {
-    const uint8_t* source = frame + y * ScreenWidth;
-    uint32_t* out = spread_.data() + static_cast<size_t>(y) * width;
-    for (int x = x0; x <= x1; ++x) {
-      const Tap t = columns_[x];
-      const uint32_t a = colours_[source[t.a]];
-      out[x] = t.w ? Mix(a, colours_[source[t.b]], t.w) : a;
-    }
+  scaledRow_[0] = scaledRow_[1] = colouredRow_[0] = colouredRow_[1] = -1;  // a new frame
+  const SDL_Rect covered = {layout_.picture.x + x0, layout_.picture.y + y0, x1 - x0 + 1,
+                            y1 - y0 + 1};
+  if (across_ > 0) {
+    ScaleRowsAcross(frame, x0, x1, y0, y1);
+    return covered;
   }
   auto* pixels = static_cast<uint8_t*>(surface_->pixels);
+  const size_t bytes = static_cast<size_t>(x1 - x0 + 1) * 4;
   for (int y = y0; y <= y1; ++y) {
     const Tap t = rows_[y];
     auto* out = reinterpret_cast<uint32_t*>(pixels + (layout_.picture.y + y) * surface_->pitch) +
-                layout_.picture.x;
-    const uint32_t* a = spread_.data() + static_cast<size_t>(t.a) * width;
+                layout_.picture.x + x0;
+    const uint32_t* a = ScaledRow(frame, t.a, x0, x1) + x0;
     if (t.w == 0) {
-      std::copy(a + x0, a + x1 + 1, out + x0);
+      std::memcpy(out, a, bytes);  // a finished row again
       continue;
     }
-    const uint32_t* b = spread_.data() + static_cast<size_t>(t.b) * width;
-    for (int x = x0; x <= x1; ++x) out[x] = Mix(a[x], b[x], t.w);
+    const uint32_t* b = ScaledRow(frame, t.b, x0, x1) + x0;
+    BlendRow(reinterpret_cast<uint8_t*>(out), reinterpret_cast<const uint8_t*>(a),
+             reinterpret_cast<const uint8_t*>(b), bytes, t.w);
   }
-  return {layout_.picture.x + x0, layout_.picture.y + y0, x1 - x0 + 1, y1 - y0 + 1};
+  return covered;
 }
 
-void Presenter::Present(const uint8_t* frame, const uint8_t (*palette)[3], bool paletteChanged) {
-  if (window_ == nullptr) return;
+SDL_Rect Presenter::Draw(const uint8_t* frame, const uint8_t (*palette)[3], bool paletteChanged) {
+  if (surface_ == nullptr) return {0, 0, 0, 0};
   const bool whole = !layoutValid_ || paletteChanged || !coloursValid_ || shown_.empty();
-  if (!layoutValid_ && !LayOut()) return;
+  if (!layoutValid_ && !LayOut()) return {0, 0, 0, 0};
   if (paletteChanged || !coloursValid_) RebuildColours(palette);
   if (whole) {
     shown_.assign(frame, frame + ScreenBytes);
     Scale(frame, 0, ScreenWidth - 1, 0, ScreenHeight - 1);
-    SDL_UpdateWindowSurface(window_);
-    return;
+    return {0, 0, surface_->w, surface_->h};  // the black around the picture too
   }
-  // Only what changed since the last present: the box around the changed
-  // pixels.
+  // Only what changed since the last present: the box around the changed pixels.
   int left = ScreenWidth, right = -1, top = ScreenHeight, bottom = -1;
   for (int y = 0; y < ScreenHeight; ++y) {
     const uint8_t* now = frame + y * ScreenWidth;
@@ -170,11 +304,18 @@ void Presenter::Present(const uint8_t* frame, const uint8_t (*palette)[3], bool 
     top = std::min(top, y), bottom = y;
     std::memcpy(was, now, ScreenWidth);
   }
-  if (bottom < 0) {
-    SDL_UpdateWindowSurface(window_);  // nothing new: the window itself asked to be drawn
+  if (bottom < 0) return {0, 0, 0, 0};
+  return Scale(frame, left, right, top, bottom);
+}
+
+void Presenter::Present(const uint8_t* frame, const uint8_t (*palette)[3], bool paletteChanged) {
+  if (window_ == nullptr) return;
+  const SDL_Rect changed = Draw(frame, palette, paletteChanged);
+  if (changed.w == 0 || (changed.w == surface_->w && changed.h == surface_->h)) {
+    // A whole new picture, or nothing new: then the window itself asked to be drawn.
+    SDL_UpdateWindowSurface(window_);
     return;
   }
-  SDL_Rect changed = Scale(frame, left, right, top, bottom);
   SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
 }
 
