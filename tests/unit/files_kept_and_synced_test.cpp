@@ -1,0 +1,143 @@
+// The pictures are read once and kept while their files stay the same, so a picture replaced
+// between games must show in the next one; and the table's rewrite waits for the disk
+// everywhere but in a replay's private folder, which is removed at exit.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/record_file.h"
+#include "platform/replay/replay_folder.h"
+#include "platform/replay/replay_script.h"
+#include "screen/background.h"
+#include "screen/frame_buffer.h"
+#include "support/temp_dir.h"
+
+namespace jw {
+namespace {
+
+using test::ReadFileBytes;
+using test::WriteFileBytes;
+
+const char* const PictureNames[] = {"back1.pic", "back2.pic", "back3.pic", "back4.pic",
+                                    "back5.pic"};
+
+class KeptPicturesTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    ForgetPictures();
+    BuildScreenMask();
+  }
+  void TearDown() override {
+    ForgetPictures();
+    TempDirTest::TearDown();
+  }
+  // The colour of a free pixel after a game's background is painted.
+  static uint8_t Shown() {
+    LoadBackground();
+    return video.FrameBuffer[0 + ScreenWidth * 199];  // (0, 199): left of the well, below it
+  }
+  static void WriteAll(uint8_t colour) {
+    for (const char* name : PictureNames) WriteFileBytes(name, std::vector<uint8_t>(64000, colour));
+  }
+};
+
+TEST_F(KeptPicturesTest, APictureReplacedBetweenGamesShowsInTheNext) {
+  WriteAll(10);
+  EXPECT_EQ(Shown(), 10);
+  EXPECT_EQ(Shown(), 10);  // kept
+
+  // Replaced the way copying a new file over it does: a new file under the old name.
+  for (const char* name : PictureNames) {
+    WriteFileBytes("new.pic", std::vector<uint8_t>(64000, 20));
+    std::filesystem::rename("new.pic", name);
+  }
+  EXPECT_EQ(Shown(), 20);
+
+  // Rewritten in place, the same size, as an editor saves it a moment later.
+  for (const char* name : PictureNames) {
+    struct stat before;
+    ASSERT_EQ(::stat(name, &before), 0);
+    WriteFileBytes(name, std::vector<uint8_t>(64000, 30));
+    const timespec later[2] = {{before.st_atim.tv_sec + 2, 0}, {before.st_mtim.tv_sec + 2, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, name, later, 0), 0);
+  }
+  EXPECT_EQ(Shown(), 30);
+
+  // Made read-only: refused as the game always refused it, so black.
+  for (const char* name : PictureNames) ASSERT_EQ(::chmod(name, 0444), 0);
+  EXPECT_EQ(Shown(), 0);
+
+  // Removed: black, and a picture put back is read again.
+  for (const char* name : PictureNames) std::filesystem::remove(name);
+  EXPECT_EQ(Shown(), 0);
+  WriteAll(40);
+  EXPECT_EQ(Shown(), 40);
+}
+
+int syncs = 0;
+int CountingSync(int) {
+  ++syncs;
+  return 0;
+}
+
+class TableSyncTest : public test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    RecordFileSync = CountingSync;
+    syncs = 0;
+  }
+  void TearDown() override {
+    RemoveReplayFolder();
+    RecordFileSync = ::fsync;
+    TempDirTest::TearDown();
+  }
+  // Rewrites the table with one record of byte, as the game does at the end of a game.
+  static void RewriteTable(uint8_t byte) {
+    RecordFile file(4);
+    file.Create("Kel.His", "UpdateHighScores");
+    const uint8_t record[4] = {byte, byte, byte, byte};
+    file.Write(record, "UpdateHighScores");
+    file.Close("UpdateHighScores");
+  }
+  static void ExpectTable(uint8_t byte) {
+    EXPECT_EQ(ReadFileBytes("Kel.His"), std::vector<uint8_t>(4, byte));
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      EXPECT_TRUE(entry.path().filename() == "Kel.His") << entry.path();  // no temporary left
+    }
+  }
+};
+
+TEST_F(TableSyncTest, OnlyTheReplayFolderSkipsTheWaitForTheDisk) {
+  RewriteTable(1);
+  EXPECT_EQ(syncs, 2);  // the file, then the folder that renamed it
+  ExpectTable(1);
+
+  const std::filesystem::path here = std::filesystem::current_path();
+  ASSERT_EQ(::setenv("TMPDIR", here.c_str(), 1), 0);
+  ReplayScript script;
+  ASSERT_FALSE(ParseReplayScript("file Kel.His bytes 07070707\n", &script));
+  std::string error;
+  ASSERT_TRUE(EnterReplayFolder(script, &error)) << error;
+  ::unsetenv("TMPDIR");
+  ASSERT_NE(std::filesystem::current_path(), here);
+  syncs = 0;
+  RewriteTable(2);
+  RewriteTable(3);
+  EXPECT_EQ(syncs, 0);
+  ExpectTable(3);  // still written through a temporary file and a rename
+
+  RemoveReplayFolder();
+  std::filesystem::current_path(here);
+  RewriteTable(4);
+  EXPECT_EQ(syncs, 2);
+}
+
+}  // namespace
+}  // namespace jw

@@ -1,0 +1,95 @@
+// A script loaded from a file is checked whole first, then read again as the clock reaches its
+// lines, so that nothing of it is held; it must give exactly the events its text gives.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/replay/replay_script.h"
+#include "support/temp_dir.h"
+
+namespace jw {
+namespace {
+
+const char Script[] =
+    "# every kind of line\n"
+    "clock 11:59:58.50\n"
+    "file Kel.His absent\n"
+    "key j\n"
+    "wait 3\n"
+    "  later 12.25  \n"
+    "type Ab c\n"
+    "wait 2\r\n"
+    "snap one.png\n"
+    "later 0\n"
+    "wait 1\n"
+    "key scan 72\n"
+    "later 99.000001\n";
+
+std::vector<ScriptItem> Drain(const ReplayScript& script) {
+  Timeline::EventSource events = ScriptEvents(script);
+  std::vector<ScriptItem> items;
+  for (ScriptItem item; events(&item);) items.push_back(item);
+  return items;
+}
+
+void ExpectSameEvents(const std::vector<ScriptItem>& got, const std::vector<ScriptItem>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t n = 0; n < got.size(); ++n) {
+    EXPECT_EQ(got[n].kind, want[n].kind) << n;
+    EXPECT_EQ(got[n].time, want[n].time) << n;
+    EXPECT_EQ(got[n].ascii, want[n].ascii) << n;
+    EXPECT_EQ(got[n].scan, want[n].scan) << n;
+    EXPECT_EQ(got[n].file, want[n].file) << n;
+    EXPECT_EQ(got[n].line, want[n].line) << n;
+  }
+}
+
+class ScriptReadingTest : public test::TempDirTest {};
+
+TEST_F(ScriptReadingTest, AFileGivesTheEventsOfItsTextOneAtATime) {
+  ReplayScript whole;
+  ASSERT_FALSE(ParseReplayScript(Script, &whole));
+  ASSERT_EQ(whole.items.size(), 7u);
+  std::ofstream("game.rec") << Script;
+  ReplayScript loaded;
+  ASSERT_FALSE(LoadReplayScript("game.rec", &loaded));
+  EXPECT_TRUE(loaded.items.empty());  // nothing held
+  EXPECT_EQ(loaded.endTime, whole.endTime);
+  EXPECT_EQ(loaded.clock.hours, 11);
+  EXPECT_EQ(loaded.clock.hundredths, 50);
+  ASSERT_EQ(loaded.files.size(), 1u);
+  ExpectSameEvents(Drain(loaded), whole.items);
+  ExpectSameEvents(Drain(loaded), whole.items);  // a second timeline reads it from the start
+}
+
+TEST_F(ScriptReadingTest, APipeIsReadWhole) {
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  std::thread writer([] { std::ofstream("pipe") << Script; });
+  ReplayScript loaded;
+  const auto error = LoadReplayScript("pipe", &loaded);
+  writer.join();
+  ASSERT_FALSE(error);
+  ReplayScript whole;
+  ASSERT_FALSE(ParseReplayScript(Script, &whole));
+  ExpectSameEvents(Drain(loaded), whole.items);
+}
+
+TEST_F(ScriptReadingTest, AFileThatStopsParsingWhilePlayingEndsTheRun) {
+  std::ofstream("game.rec") << "key j\nwait 1\nkey k\n";
+  ReplayScript loaded;
+  ASSERT_FALSE(LoadReplayScript("game.rec", &loaded));
+  {
+    std::fstream file("game.rec", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(6);
+    file << "wait Z";  // line 2 now: "wait Z", no longer a number
+  }
+  EXPECT_EXIT(Drain(loaded), ::testing::ExitedWithCode(2),
+              "game.rec:2: the script changed while it played: wait needs a number");
+}
+
+}  // namespace
+}  // namespace jw
