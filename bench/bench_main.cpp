@@ -1,6 +1,7 @@
 // jewelwell_bench: the benchmarks, run in a fresh temporary folder holding the game's pictures
 // (the game reads and writes its files in the current folder). Two more modes serve bench/run:
-//   jewelwell_bench --write-script FILE TICKS SEED   writes the long scripted game
+//   jewelwell_bench --write-script FILE TICKS SEED   writes the long scripted game, carrying
+//                                                    the current folder's files
 //   jewelwell_bench --bare-window                    a bare window, for start-up comparison
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/replay/replay_folder.h"
 #include "scripted_play.h"
 #include "window_setup.h"
 
@@ -45,14 +47,25 @@ class PlayFolder {
   fs::path dir_, old_;
 };
 
+// The long game as a recording would carry it: after the clock, the current folder's files
+// (the table and the pictures), so that it replays in a private folder seeded from them, as
+// the recordings of the tests do.
+std::string WithFolderFiles(const std::string& script) {
+  const size_t afterClock = script.find('\n', script.find("clock ")) + 1;
+  std::string files;
+  for (const jw::StartFile& file : jw::DescribeFolder()) files += jw::StartFileLine(file) + "\n";
+  return script.substr(0, afterClock) + files + script.substr(afterClock);
+}
+
 int WriteScript(int argc, char** argv) {
   if (argc != 5) {
     std::fprintf(stderr, "usage: jewelwell_bench --write-script FILE TICKS SEED\n");
     return 2;
   }
   std::ofstream out(argv[2], std::ios::binary);
-  out << jw::bench::LongGameScript(std::strtoull(argv[3], nullptr, 10),
-                                   static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10)));
+  out << WithFolderFiles(
+      jw::bench::LongGameScript(std::strtoull(argv[3], nullptr, 10),
+                                static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10))));
   out.close();
   if (!out) {
     std::fprintf(stderr, "jewelwell_bench: cannot write %s\n", argv[2]);

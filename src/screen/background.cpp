@@ -47,17 +47,17 @@ constexpr TintRamp TintRamps[TintCount] = {
     {false, false, true},  // blue
 };
 
-// Paints every background pixel with colourOf(mask index), row by row.
+// Paints every background pixel with colourOf(mask index), column by column as the mask and
+// the picture run.
 template <typename ColourOf>
 void PaintBackground(ColourOf colourOf) {
   const uint8_t* mask = background.ScreenMask.get();
   bool painted = false;
-  for (int y = 0; y < ScreenHeight; ++y) {
-    uint8_t* row = video.FrameBuffer + ScreenWidth * y;
-    for (int x = 0; x < ScreenWidth; ++x) {
-      const int at = ColumnMajor(x, y);
+  for (int x = 0; x < ScreenWidth; ++x) {
+    uint8_t* pixel = video.FrameBuffer + x;
+    for (int at = ColumnMajor(x, 0); at < ColumnMajor(x + 1, 0); ++at, pixel += ScreenWidth) {
       if (mask[at] != MaskFree) continue;
-      row[x] = colourOf(at);
+      *pixel = colourOf(at);
       painted = true;
     }
   }
