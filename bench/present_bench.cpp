@@ -94,6 +94,16 @@ void BM_PresentFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// SDL_UpdateWindowSurface alone on the whole window, as Present ends a whole new frame: the X
+// server's copy of the window's pixels from shared memory, which no code of the game's does.
+void BM_ShowWindow(benchmark::State& state) {
+  PresentSetup setup;
+  if (!setup.Open(state)) return;
+  for (auto _ : state) SDL_UpdateWindowSurface(setup.window.get());
+  setup.Label(state);
+}
+BENCHMARK(BM_ShowWindow)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // Presenter::Present on a frame that changed in three cells of the well, as a moving stick
 // changes it: only the rows around them are drawn and shown.
 void BM_PresentFewCells(benchmark::State& state) {

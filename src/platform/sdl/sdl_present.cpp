@@ -1,7 +1,12 @@
 #include "platform/sdl/sdl_present.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/replay/png_snapshot.h"
 #include "platform/video.h"
@@ -110,33 +115,57 @@ void Store4(uint32_t* out, Pixels4 v) {
   std::memcpy(out, &v, sizeof v);
 }
 
-// Each of count pixels across times, in a row: four pixels at a time, shuffled in registers
-// into whole 16-byte stores for the enlargements by 2, 3 and 4.
-void RepeatPixels(const uint32_t* in, int count, int across, uint32_t* out) {
+// The window's pixels are read next by the X server, in another process: stores that go
+// straight to memory spare it fetching each line from this core's cache, and this core the
+// reading of lines it only overwrites. Where the processor has no such store, a plain one.
+#if defined(__SSE2__)
+bool Streamable(const uint32_t* out) {
+  return reinterpret_cast<uintptr_t>(out) % sizeof(Pixels4) == 0;
+}
+void Stream4(uint32_t* out, Pixels4 v) {
+  _mm_stream_si128(reinterpret_cast<__m128i*>(out), reinterpret_cast<__m128i>(v));
+}
+void StreamsDone() {
+  _mm_sfence();
+}
+#else
+bool Streamable(const uint32_t*) {
+  return false;
+}
+void Stream4(uint32_t* out, Pixels4 v) {
+  Store4(out, v);
+}
+void StreamsDone() {}
+#endif
+
+// Each of count pixels across times, in a row: four pixels at a time, shuffled in registers into
+// whole 16-byte stores for the enlargements by 2, 3 and 4. Put stores one group of four.
+template <typename Put>
+void RepeatRow(const uint32_t* in, int count, int across, uint32_t* out, Put put) {
   int s = 0;
   switch (across) {
     case 2:
       for (; s + 4 <= count; s += 4, out += 8) {
         const Pixels4 v = Load4(in + s);
-        Store4(out, __builtin_shufflevector(v, v, 0, 0, 1, 1));
-        Store4(out + 4, __builtin_shufflevector(v, v, 2, 2, 3, 3));
+        put(out, __builtin_shufflevector(v, v, 0, 0, 1, 1));
+        put(out + 4, __builtin_shufflevector(v, v, 2, 2, 3, 3));
       }
       break;
     case 3:
       for (; s + 4 <= count; s += 4, out += 12) {
         const Pixels4 v = Load4(in + s);
-        Store4(out, __builtin_shufflevector(v, v, 0, 0, 0, 1));
-        Store4(out + 4, __builtin_shufflevector(v, v, 1, 1, 2, 2));
-        Store4(out + 8, __builtin_shufflevector(v, v, 2, 3, 3, 3));
+        put(out, __builtin_shufflevector(v, v, 0, 0, 0, 1));
+        put(out + 4, __builtin_shufflevector(v, v, 1, 1, 2, 2));
+        put(out + 8, __builtin_shufflevector(v, v, 2, 3, 3, 3));
       }
       break;
     case 4:
       for (; s + 4 <= count; s += 4, out += 16) {
         const Pixels4 v = Load4(in + s);
-        Store4(out, __builtin_shufflevector(v, v, 0, 0, 0, 0));
-        Store4(out + 4, __builtin_shufflevector(v, v, 1, 1, 1, 1));
-        Store4(out + 8, __builtin_shufflevector(v, v, 2, 2, 2, 2));
-        Store4(out + 12, __builtin_shufflevector(v, v, 3, 3, 3, 3));
+        put(out, __builtin_shufflevector(v, v, 0, 0, 0, 0));
+        put(out + 4, __builtin_shufflevector(v, v, 1, 1, 1, 1));
+        put(out + 8, __builtin_shufflevector(v, v, 2, 2, 2, 2));
+        put(out + 12, __builtin_shufflevector(v, v, 3, 3, 3, 3));
       }
       break;
     default:
@@ -144,6 +173,20 @@ void RepeatPixels(const uint32_t* in, int count, int across, uint32_t* out) {
   }
   for (; s < count; ++s) {
     for (int k = 0; k < across; ++k) *out++ = in[s];
+  }
+}
+
+// The same into rows rows of the output, pitch pixels apart: each made anew from the row in
+// the cache rather than copied from the last, which the stores to memory no longer hold.
+void RepeatPixels(const uint32_t* in, int count, int across, uint32_t* out, size_t pitch,
+                  int rows) {
+  const bool stream = Streamable(out) && pitch % 4 == 0;
+  for (int r = 0; r < rows; ++r, out += pitch) {
+    if (stream) {
+      RepeatRow(in, count, across, out, Stream4);
+    } else {
+      RepeatRow(in, count, across, out, Store4);
+    }
   }
 }
 
@@ -220,31 +263,29 @@ void Presenter::ScaleRowsAcross(const uint8_t* frame, int x0, int x1, int y0, in
   // Whole frame pixels, from the one under x0 to the one under x1: the pixels they cover
   // beyond x0..x1 are the frame's as it is, so writing them too does no harm.
   const int first = x0 / across_, last = x1 / across_, count = last - first + 1;
-  const size_t bytes = static_cast<size_t>(count) * across_ * 4;
   auto* pixels = static_cast<uint8_t*>(surface_->pixels);
-  const uint32_t* finished = nullptr;  // the output row that shows frame row finishedRow alone
-  int finishedRow = -1;
-  for (int y = y0; y <= y1; ++y) {
+  const size_t pitch = static_cast<size_t>(surface_->pitch) / 4;
+  for (int y = y0; y <= y1;) {
     const Tap t = rows_[y];
     auto* out = reinterpret_cast<uint32_t*>(pixels + (layout_.picture.y + y) * surface_->pitch) +
                 layout_.picture.x + first * across_;
-    if (t.w == 0 && finishedRow == t.a) {
-      std::memcpy(out, finished, bytes);  // a finished row again
-      continue;
-    }
     const uint32_t* a = ColouredRow(frame, t.a, first, last) + first;
     if (t.w == 0) {
-      RepeatPixels(a, count, across_, out);
-      finished = out;
-      finishedRow = t.a;
+      // Every output row in a run that shows this frame row alone, in one pass.
+      int rows = 1;
+      while (y + rows <= y1 && rows_[y + rows].w == 0 && rows_[y + rows].a == t.a) ++rows;
+      RepeatPixels(a, count, across_, out, pitch, rows);
+      y += rows;
       continue;
     }
     // Two frame rows mixed before the enlargement: a third of the work of mixing after it.
     const uint32_t* b = ColouredRow(frame, t.b, first, last) + first;
     BlendRow(reinterpret_cast<uint8_t*>(mixed_.data()), reinterpret_cast<const uint8_t*>(a),
              reinterpret_cast<const uint8_t*>(b), static_cast<size_t>(count) * 4, t.w);
-    RepeatPixels(mixed_.data(), count, across_, out);
+    RepeatPixels(mixed_.data(), count, across_, out, pitch, 1);
+    ++y;
   }
+  StreamsDone();
 }
 
 SDL_Rect Presenter::Scale(const uint8_t* frame, int left, int right, int top, int bottom) {
