@@ -622,8 +622,12 @@ TEST_F(FileSafetyTest, ScriptsPastTheLimitsAreRefusedWithTheirLine) {
       EXPECT_EQ(Stderr(), c.message);
     }
   }
-  // Ten million keys need more memory than this limit gives.
-  EXPECT_EQ(Sh("ulimit -v 150000; " + Game() + " --replay keys.txt --headless"), 1);
+  // Ten million keys from a file are read as they come due, so they fit in this limit; from a
+  // pipe, which cannot be read twice, they are held and need more memory than it gives.
+  EXPECT_EQ(Sh("ulimit -v 150000; " + Game() + " --replay keys.txt --headless --quiet"), 0);
+  EXPECT_EQ(Stderr(), "");
+  EXPECT_EQ(
+      Sh("cat keys.txt | { ulimit -v 150000; " + Game() + " --replay /dev/stdin --headless; }"), 1);
   EXPECT_EQ(Stderr(), "jewelwell: out of memory\n");
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_writer.h"
 #include "platform/record_file.h"
 #include "platform/replay/replay_folder.h"
 #include "platform/replay/replay_script.h"
@@ -90,12 +91,12 @@ class TableSyncTest : public test::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
-    RecordFileSync = CountingSync;
+    FileWriterSync = CountingSync;
     syncs = 0;
   }
   void TearDown() override {
     RemoveReplayFolder();
-    RecordFileSync = ::fsync;
+    FileWriterSync = ::fsync;
     TempDirTest::TearDown();
   }
   // Rewrites the table with one record of byte, as the game does at the end of a game.

@@ -1,11 +1,10 @@
 // A script loaded from a file is checked whole first, then read again as the clock reaches its
 // lines, so that nothing of it is held; it must give exactly the events its text gives.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/replay/replay_script.h"
@@ -67,12 +66,16 @@ TEST_F(ScriptReadingTest, AFileGivesTheEventsOfItsTextOneAtATime) {
 }
 
 TEST_F(ScriptReadingTest, APipeIsReadWhole) {
-  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
-  std::thread writer([] { std::ofstream("pipe") << Script; });
+  // A pipe whose writer has written the script and gone, named as a shell's <(...) names one.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], Script, sizeof Script - 1), static_cast<ssize_t>(sizeof Script - 1));
+  ::close(ends[1]);
   ReplayScript loaded;
-  const auto error = LoadReplayScript("pipe", &loaded);
-  writer.join();
-  ASSERT_FALSE(error);
+  const auto error = LoadReplayScript("/proc/self/fd/" + std::to_string(ends[0]), &loaded);
+  ::close(ends[0]);
+  ASSERT_FALSE(error) << error->message;
+  EXPECT_FALSE(loaded.items.empty());  // held: a pipe cannot be read again
   ReplayScript whole;
   ASSERT_FALSE(ParseReplayScript(Script, &whole));
   ExpectSameEvents(Drain(loaded), whole.items);
