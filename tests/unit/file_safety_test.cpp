@@ -299,10 +299,29 @@ TEST_F(FileSafetyTest, PictureToolRefusesDevicesAndPipesOnBothSides) {
   EXPECT_FALSE(fs::exists("out.pic"));
 }
 
+// AddressSanitizer reserves terabytes of address space at start, so a limit on it ends a
+// sanitized program before it begins: in that build the memory limits are left out.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
+// "ulimit -v KB; " for a shell command, or nothing in the sanitized build.
+std::string MemoryLimit(int kilobytes) {
+  return Sanitized ? "" : "ulimit -v " + std::to_string(kilobytes) + "; ";
+}
+
 // Sizes are told by stat before anything is read: a sparse picture of 3 GB is checked at once.
 TEST_F(FileSafetyTest, HugePictureIsCheckedByItsSize) {
   ASSERT_EQ(Sh("truncate -s 3G big.pic && truncate -s 300M big.png"), 0);
-  EXPECT_EQ(Sh("ulimit -v 400000; timeout 20 " + PicTool() + " check big.pic >out.txt"), 0)
+  EXPECT_EQ(Sh(MemoryLimit(400000) + "timeout 20 " + PicTool() + " check big.pic >out.txt"), 0)
       << Stderr();
   EXPECT_NE(Text(ReadFileBytes("out.txt")).find("big.pic: 3221225472 bytes"), std::string::npos);
   EXPECT_EQ(Sh("timeout 20 " + PicTool() + " import big.png out.pic"), 1);
@@ -312,7 +331,7 @@ TEST_F(FileSafetyTest, HugePictureIsCheckedByItsSize) {
   WriteFileBytes("game.txt", Bytes(script));
   ASSERT_EQ(::rename("big.pic", "back1.pic"), 0);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Sh("ulimit -v 400000; " + Game() + " --replay game.txt --headless"), 0) << Stderr();
+  EXPECT_EQ(Sh(MemoryLimit(400000) + Game() + " --replay game.txt --headless"), 0) << Stderr();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_NE(Stderr().find("back1.pic here is not the recording's"), std::string::npos);
 }
@@ -616,7 +635,7 @@ TEST_F(FileSafetyTest, ScriptsPastTheLimitsAreRefusedWithTheirLine) {
        "jewelwell: late.txt:8: the script goes on past 10000 hours of virtual time\n"},
   };
   for (const Case& c : cases) {
-    for (const char* limit : {"", "ulimit -v 300000; "}) {
+    for (const std::string& limit : {std::string(), MemoryLimit(300000)}) {
       SCOPED_TRACE(std::string(c.what) + " " + limit);
       EXPECT_EQ(Sh(limit + Game() + " --replay " + c.command + " --headless"), c.code);
       EXPECT_EQ(Stderr(), c.message);
@@ -624,8 +643,9 @@ TEST_F(FileSafetyTest, ScriptsPastTheLimitsAreRefusedWithTheirLine) {
   }
   // Ten million keys from a file are read as they come due, so they fit in this limit; from a
   // pipe, which cannot be read twice, they are held and need more memory than it gives.
-  EXPECT_EQ(Sh("ulimit -v 150000; " + Game() + " --replay keys.txt --headless --quiet"), 0);
+  EXPECT_EQ(Sh(MemoryLimit(150000) + Game() + " --replay keys.txt --headless --quiet"), 0);
   EXPECT_EQ(Stderr(), "");
+  if (Sanitized) return;
   EXPECT_EQ(
       Sh("cat keys.txt | { ulimit -v 150000; " + Game() + " --replay /dev/stdin --headless; }"), 1);
   EXPECT_EQ(Stderr(), "jewelwell: out of memory\n");
