@@ -1,6 +1,7 @@
 // The page in headless Chromium beside the native game: replays give the native snapshots pixel
 // for pixel, a game played with keys in the page replays natively to the frames the page showed,
-// the high-score table outlives a reload, and a browser that refuses storage still plays.
+// the high-score table outlives a reload, a browser that refuses storage still plays, and a
+// dropped picture becomes what jewelwell-pic import makes of it.
 // Usage: node page_test.js NATIVE_BINARY
 'use strict';
 
@@ -235,6 +236,79 @@ test('a browser that refuses storage still plays, and the page says so', async (
     assert.ok(await page.evaluate(() => document.getElementById('overlay').hidden), 'the game stopped');
   } finally {
     server.close();
+  }
+});
+
+// --- Pictures dropped onto the page ----------------------------------------------------------
+
+// The native picture tool beside the native game's build.
+const picTool = path.join(path.dirname(binary), 'tools', 'jewelwell-pic');
+
+async function dropFile(page, name, base64, slot) {
+  await page.evaluate((name, base64, slot) => {
+    document.getElementById('slot').value = String(slot);
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const files = new DataTransfer();
+    files.items.add(new File([bytes], name));
+    document.dispatchEvent(new DragEvent('drop', {dataTransfer: files, bubbles: true, cancelable: true}));
+  }, name, base64, slot);
+}
+
+const messageMatches = (page, pattern) => page.waitForFunction(
+    (source) => new RegExp(source).test(document.getElementById('message').textContent),
+    {timeout: 10000}, pattern.source);
+
+test('a dropped PNG becomes the picture jewelwell-pic import makes of it; a .pic goes in as it ' +
+     'is, and a short one is refused', async ({browser}) => {
+  const server = await lib.serve();
+  const dir = fs.mkdtempSync(path.join(require('os').tmpdir(), 'jewelwell-drop-'));
+  try {
+    const page = await openPage(browser, server.url);
+    await waitForStart(page);
+    await page.click('#overlay');
+    await page.waitForFunction(() => window.jewelwellFrame());
+    // A PNG the page draws itself: a gradient of another size than the screen, a corner clear.
+    const png = await page.evaluate(async () => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 97;
+      canvas.height = 61;
+      const ctx = canvas.getContext('2d');
+      const gradient = ctx.createLinearGradient(0, 0, 97, 61);
+      gradient.addColorStop(0, '#ff8000');
+      gradient.addColorStop(1, '#2040c0');
+      ctx.fillStyle = gradient;
+      ctx.fillRect(0, 0, 97, 61);
+      ctx.clearRect(0, 0, 20, 20);
+      const blob = await new Promise((done) => canvas.toBlob(done, 'image/png'));
+      const bytes = new Uint8Array(await blob.arrayBuffer());
+      let text = '';
+      for (const b of bytes) text += String.fromCharCode(b);
+      return btoa(text);
+    });
+    await dropFile(page, 'gradient.png', png, 2);
+    await messageMatches(page, /^back2\.pic replaced/);
+    const mine = Buffer.from(await page.evaluate(() => Array.from(window.Module.FS.readFile('/play/back2.pic'))));
+    fs.writeFileSync(path.join(dir, 'gradient.png'), Buffer.from(png, 'base64'));
+    const run = require('child_process').spawnSync(picTool, ['import', 'gradient.png', 'native.pic'],
+                                                   {cwd: dir, encoding: 'utf8'});
+    assert.equal(run.status, 0, `jewelwell-pic import: ${run.stderr}`);
+    assert.ok(mine.equals(fs.readFileSync(path.join(dir, 'native.pic'))),
+              'the page made another picture of the PNG than jewelwell-pic import');
+
+    const shade = Buffer.alloc(64000, 100).toString('base64');
+    await dropFile(page, 'mine.pic', shade, 4);
+    await messageMatches(page, /^back4\.pic replaced/);
+    const kept = await page.evaluate(() => Array.from(window.Module.FS.readFile('/play/back4.pic')));
+    assert.ok(kept.length === 64000 && kept.every((b) => b === 100), 'the .pic did not go in as it was');
+
+    await dropFile(page, 'short.pic', Buffer.alloc(1000, 100).toString('base64'), 5);
+    await messageMatches(page, /^short\.pic cannot be used: it is too short/);
+    assert.equal(await page.evaluate(() => {
+      try { return window.Module.FS.readFile('/play/back5.pic').length; } catch (e) { return -1; }
+    }), 64000, 'the short file replaced the picture');
+  } finally {
+    server.close();
+    fs.rmSync(dir, {recursive: true, force: true});
   }
 });
 
