@@ -18,6 +18,7 @@
 #include "app/play.h"
 #include "pic/convert.h"
 #include "pic/picture.h"
+#include "platform/file_writer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/replay/replay_script.h"
 #include "platform/replay/script_writer.h"
@@ -52,6 +53,22 @@ void AddBundledPictures(const std::string& folder) {
   }
 }
 
+// A write that the browser's storage refuses after all (its quota is used up, the browser
+// stopped keeping the page's files) leaves the file in the visit's memory: the game goes on with
+// it, and the page says once that it is no longer kept. Natively a failed sync stops the game.
+// (The folder is synced as a whole: emscripten's own fsync there does not tell a failure.)
+int SyncOrSay(int) {
+  std::string why;
+  if (SyncPlayFolder(&why)) return 0;
+  static bool said = false;
+  if (!said) {
+    SayOnPage("High scores can no longer be kept in this browser (" + why +
+              "); they last until the page is closed.");
+  }
+  said = true;
+  return 0;
+}
+
 bool Enter(const char* folder) {
   if (chdir(folder) == 0) return true;
   Complain(std::string("cannot play in ") + folder, std::strerror(errno));
@@ -66,7 +83,10 @@ int PlayInPage() {
               "); they last until the page is closed.");
   }
   AddBundledPictures(PlayFolder);
-  if (kept) SyncPlayFolder();
+  if (kept) {
+    SyncPlayFolder();
+    FileWriterSync = SyncOrSay;
+  }
   if (!Enter(PlayFolder)) return ExitFailed;
   static std::optional<ScriptWriter> recorder;
   if (std::FILE* record = std::fopen(VisitRecording, "w")) {

@@ -117,8 +117,10 @@ EM_ASYNC_JS(char*, jw_page_mount, (const char* path), {
   return allocateUTF8(why);
 });
 
-EM_ASYNC_JS(void, jw_page_sync, (), {
-  await new Promise((done) => FS.syncfs(false, () => done()));
+// Writes the folders out to the browser's storage; "" when that worked, else why not.
+EM_ASYNC_JS(char*, jw_page_sync, (), {
+  const why = await new Promise((done) => FS.syncfs(false, (err) => done(err ? String((err && (err.message || err.name)) || err) : "")));
+  return allocateUTF8(why);
 });
 // clang-format on
 
@@ -310,8 +312,12 @@ bool OpenPlayFolder(const std::string& path, std::string* why) {
   return why->empty();
 }
 
-void SyncPlayFolder() {
-  jw_page_sync();
+bool SyncPlayFolder(std::string* why) {
+  char* answer = jw_page_sync();
+  const std::string reason = answer ? answer : "";
+  std::free(answer);
+  if (why) *why = reason;
+  return reason.empty();
 }
 
 void HandFrameToPage(const TimelineItem& item) {

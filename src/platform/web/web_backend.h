@@ -21,8 +21,9 @@ TimeOfDay LocalTimeOfDay();
 // the browser refuses storage the folder is there all the same, kept only for this visit, and
 // the answer is false with the browser's reason in why.
 bool OpenPlayFolder(const std::string& path, std::string* why);
-// Writes the folder out to the browser's storage now (after files were put there directly).
-void SyncPlayFolder();
+// Writes the folder out to the browser's storage now; false, with the browser's reason in why,
+// when the browser refused it.
+bool SyncPlayFolder(std::string* why = nullptr);
 
 // Hands the frame and palette to the page under the item's file name: the page keeps it as a
 // picture (a replay's snapshot) or offers it as a PNG download (a screenshot).
