@@ -233,6 +233,9 @@ void SdlBackend::Restore() {
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
   pads_.clear();
   held_.reset();
+  // The pads go before the window: what their subsystem still reports on the way out (a wake-up
+  // sent to the window) must not reach a window that is gone.
+  if (padsUp_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   padsUp_ = false;
   presenter_.Destroy();
   if (window_) SDL_DestroyWindow(window_);
