@@ -229,12 +229,14 @@ void SdlBackend::TakePadInput() {
 void SdlBackend::Restore() {
   if (!sdlUp_) return;
   sdlUp_ = false;
+  // No event is queued on the way out: SDL 2.26 sends each queued event a wake-up message to
+  // the window of the last wait, over a connection of its own, which can reach the X server
+  // after the window is gone and end the program with an X error instead of its exit code.
+  SDL_SetEventFilter([](void*, SDL_Event*) { return 0; }, nullptr);
   SDL_StopTextInput();
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
   pads_.clear();
   held_.reset();
-  // The pads go before the window: what their subsystem still reports on the way out (a wake-up
-  // sent to the window) must not reach a window that is gone.
   if (padsUp_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   padsUp_ = false;
   presenter_.Destroy();
