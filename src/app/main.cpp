@@ -24,6 +24,7 @@
 #include "app/play.h"
 #include "app/play_folder.h"
 #include "game/game_loop.h"
+#include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/record_file.h"
 #include "platform/replay/replay_script.h"

@@ -18,6 +18,7 @@
 #include "app/play.h"
 #include "pic/convert.h"
 #include "pic/picture.h"
+#include "platform/backend.h"
 #include "platform/file_writer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/replay/replay_script.h"

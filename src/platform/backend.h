@@ -18,6 +18,9 @@ struct TimeOfDay {
   uint8_t hours = 0, minutes = 0, seconds = 0, hundredths = 0;
 };
 
+// The machine's time of day now, with its hundredths: where a live game's clock starts.
+TimeOfDay LocalTimeOfDay();
+
 class Backend {
  public:
   virtual ~Backend() = default;

@@ -23,7 +23,4 @@ struct WindowOptions {
 std::unique_ptr<Timeline> OpenWindow(const WindowOptions& options, TimeOfDay clock,
                                      uint64_t endTime, std::string* error);
 
-// The time of day now, with its hundredths: where a live game's clock starts.
-TimeOfDay LocalTimeOfDay();
-
 }  // namespace jw

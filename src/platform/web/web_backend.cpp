@@ -295,16 +295,6 @@ std::unique_ptr<Timeline> OpenPage(TimeOfDay clock) {
   return std::make_unique<PageBackend>(clock);
 }
 
-TimeOfDay LocalTimeOfDay() {
-  timespec now = {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local = {};
-  localtime_r(&now.tv_sec, &local);
-  constexpr long NsPerHundredth = 10'000'000;
-  return {static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
-          static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(now.tv_nsec / NsPerHundredth)};
-}
-
 bool OpenPlayFolder(const std::string& path, std::string* why) {
   char* answer = jw_page_mount(path.c_str());
   *why = answer ? answer : "no answer";

@@ -14,9 +14,6 @@ namespace jw {
 // appends a snap item named jewelwell-YYYYMMDD-HHMMSS.png; Alt+Enter toggles fullscreen.
 std::unique_ptr<Timeline> OpenPage(TimeOfDay clock);
 
-// The time of day now, with its hundredths: where a live game's clock starts.
-TimeOfDay LocalTimeOfDay();
-
 // Mounts the player's folder, kept in the browser's IndexedDB, at path and reads it in. When
 // the browser refuses storage the folder is there all the same, kept only for this visit, and
 // the answer is false with the browser's reason in why.
