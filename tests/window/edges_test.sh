@@ -5,17 +5,6 @@
 # the recording exists.
 source "$(dirname "$0")/lib.sh"
 
-read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
-window_size() {
-  xwininfo -id "$WID" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'
-}
-await_size() {
-  for _ in $(seq 50); do
-    [ "$(window_size)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "$2: the window is $(window_size), not $1"
-}
 await_title() {  # await_title REGEX WHAT
   local title=""
   for _ in $(seq 50); do
@@ -72,15 +61,7 @@ echo "ok: fullscreen and small sizes without a window manager"
 start_replay() {
   (cd "$WORK" && exec "$GAME" --replay "$1" >"$WORK/stdout" 2>"$WORK/stderr") &
   GAME_PID=$!
-  WID=""
-  for _ in $(seq 100); do
-    WID=$(xdotool search --onlyvisible --pid "$GAME_PID" --name '^jewelwell \(replay' 2>/dev/null |
-      head -n 1) || true
-    [ -n "$WID" ] && break
-    sleep 0.1
-  done
-  [ -n "$WID" ] || fail "the replay's window did not show with a replay title"
-  xdotool windowfocus --sync "$WID"
+  await_window '^jewelwell \(replay' "the replay's window did not show with a replay title"
 }
 printf 'clock 10:00:00.00\nwait 200\nkey esc\nwait 2\nkey e\n' >"$WORK/long.txt"
 start_replay long.txt

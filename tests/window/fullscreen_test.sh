@@ -4,20 +4,6 @@
 # The picture keeps its shape and its places, black around it.
 source "$(dirname "$0")/lib.sh"
 
-read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
-
-window_size() {
-  xwininfo -id "$WID" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'
-}
-
-await_size() {
-  for _ in $(seq 50); do
-    [ "$(window_size)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "$2: the window is $(window_size), not $1"
-}
-
 panel_checks() {
   expect_entry "$1: status panel fill" 50 20 29
   expect_entry "$1: status panel frame" 0 40 30

@@ -39,16 +39,36 @@ fail() {
 start_game() {
   (cd "$WORK" && exec "$GAME" --dir "$WORK" "$@" >"$WORK/stdout" 2>"$WORK/stderr") &
   GAME_PID=$!
+  await_window '^jewelwell$' "no window showed within 10 s"
+}
+
+# Waits for the window of $GAME_PID whose title matches REGEX to show, and gives it the focus;
+# fails with WHAT when none shows within 10 s. await_window REGEX WHAT
+await_window() {
   WID=""
   for _ in $(seq 100); do
-    WID=$(xdotool search --onlyvisible --pid "$GAME_PID" --name '^jewelwell$' 2>/dev/null |
+    WID=$(xdotool search --onlyvisible --pid "$GAME_PID" --name "$1" 2>/dev/null |
       head -n 1) || true
     [ -n "$WID" ] && break
     kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window showed"
     sleep 0.1
   done
-  [ -n "$WID" ] || fail "no window showed within 10 s"
+  [ -n "$WID" ] || fail "$2"
   xdotool windowfocus --sync "$WID"
+}
+
+# The display's size, and the window's as WIDTHxHEIGHT.
+read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')
+window_size() {
+  xwininfo -id "$WID" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'
+}
+# Waits for the window to be SIZE (WIDTHxHEIGHT); fails with WHAT. await_size SIZE WHAT
+await_size() {
+  for _ in $(seq 50); do
+    [ "$(window_size)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "$2: the window is $(window_size), not $1"
 }
 
 # Waits up to $1 seconds (default 10) for the game to end; EXIT_CODE is its exit code, or

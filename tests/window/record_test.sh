@@ -61,14 +61,7 @@ echo "ok: the replay writes the same Kel.His"
 mkdir "$WORK/window"
 (cd "$WORK/window" && exec "$GAME" --replay ../game.rec >"$WORK/stdout" 2>"$WORK/stderr") &
 GAME_PID=$!
-for _ in $(seq 100); do
-  WID=$(xdotool search --onlyvisible --pid "$GAME_PID" --name '^jewelwell \(replay' 2>/dev/null |
-    head -n 1) || true
-  [ -n "$WID" ] && break
-  sleep 0.1
-done
-[ -n "$WID" ] || fail "the playback window did not show"
-xdotool windowfocus --sync "$WID"
+await_window '^jewelwell \(replay' "the playback window did not show"
 xdotool key f
 wait_exit 60
 [ "$EXIT_CODE" = 0 ] || fail "the playback ended with $EXIT_CODE"
