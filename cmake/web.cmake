@@ -30,7 +30,6 @@ set(JEWELWELL_WEB_EXPORTS
 string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
 target_link_options(jewelwell_web PRIVATE
   -Os -flto -sASYNCIFY -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
-  -lidbfs.js
   -sEXPORTED_FUNCTIONS=${JEWELWELL_WEB_EXPORTS}
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString
   "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back1.pic@/bundle/back1.pic"
@@ -40,7 +39,7 @@ target_link_options(jewelwell_web PRIVATE
   "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back5.pic@/bundle/back5.pic")
 
 # The page: copied beside the program.
-set(JEWELWELL_PAGE_FILES index.html page.js page.css)
+set(JEWELWELL_PAGE_FILES index.html page.js page.css storage.js)
 foreach(file ${JEWELWELL_PAGE_FILES})
   configure_file(src/platform/web/site/${file} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)
 endforeach()

@@ -25,6 +25,7 @@
 #include "platform/replay/script_writer.h"
 #include "platform/services.h"
 #include "platform/web/web_backend.h"
+#include "scores/high_scores.h"
 
 namespace jw::app {
 
@@ -37,6 +38,9 @@ constexpr char PlayFolder[] = "/play";
 // A fresh folder for a replay, holding the pictures that ship with the game; the page puts the
 // script there too.
 constexpr char ReplayFolder[] = "/replay";
+// A replay's snapshots wait in the page, a whole screen each, until it ends: a script asking for
+// more stops there.
+constexpr int MaxPageSnapshots = 256;
 // The recording of the visit, which the page offers as a download.
 constexpr char VisitRecording[] = "/tmp/visit.rec";
 
@@ -50,23 +54,22 @@ void AddBundledPictures(const std::string& folder) {
     const fs::path from = fs::path(BundleFolder) / name, to = fs::path(folder) / name;
     std::error_code error;
     if (fs::exists(to, error) || !fs::exists(from, error)) continue;
-    fs::copy_file(from, to, error);
+    if (fs::copy_file(from, to, error)) LeaveOutOfStorage(to);
   }
 }
 
-// A write that the browser's storage refuses after all (its quota is used up, the browser
-// stopped keeping the page's files) leaves the file in the visit's memory: the game goes on with
-// it, and the page says once that it is no longer kept. Natively a failed sync stops the game.
-// (The folder is synced as a whole: emscripten's own fsync there does not tell a failure.)
-int SyncOrSay(int) {
+// A table write that the browser's storage refuses after all (its quota is used up, it does not
+// answer) leaves the table in the visit's memory: the game goes on with it, and the page says
+// that it is no longer kept. Natively a failed sync stops the game. The folder is written out
+// when its entry is synced, after the rename; the file's own sync before it has nothing to do.
+int SyncOrSay(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) return 0;
   std::string why;
-  if (SyncPlayFolder(&why)) return 0;
-  static bool said = false;
-  if (!said) {
+  if (!SyncPlayFolder(HighScoreFile, &why)) {
     SayOnPage("High scores can no longer be kept in this browser (" + why +
               "); they last until the page is closed.");
   }
-  said = true;
   return 0;
 }
 
@@ -85,8 +88,10 @@ int PlayInPage() {
   }
   AddBundledPictures(PlayFolder);
   if (kept) {
-    SyncPlayFolder();
+    // The pictures that ship with the game come with the site: only the player's own files
+    // take room in the browser's storage.
     FileWriterSync = SyncOrSay;
+    FolderLockShared = {TakePlayFolderLock, ReleasePlayFolderLock};
   }
   if (!Enter(PlayFolder)) return ExitFailed;
   static std::optional<ScriptWriter> recorder;
@@ -109,11 +114,20 @@ int ReplayInPage(const Options& options) {
   static ReplayScript script;
   SnapshotOptions snapshots;
   if (const auto code = PrepareReplay(options, &script, &snapshots)) return *code;
-  Play(std::make_unique<HeadlessBackend>(script.clock, script.endTime),
-       {&script, HandFrameToPage, nullptr});
+  auto keep = [](const TimelineItem& item) {
+    static int kept = 0;
+    if (++kept > MaxPageSnapshots) {
+      Complain(script.path, "more than " + std::to_string(MaxPageSnapshots) +
+                                " snapshots; the page keeps at most that many (a whole screen each)");
+      ExitProgram(ExitUsage);
+    }
+    HandFrameToPage(item);
+  };
+  Play(std::make_unique<HeadlessBackend>(script.clock, script.endTime), {&script, keep, nullptr});
 }
 
 int Main(int argc, char** argv) {
+  EndWakeUpsQuietly();
   // A new file's mode is 0666 & ~umask, and the umask the page's system reports would leave 0.
   umask(022);
   mkdir("/tmp", 0777);

@@ -16,6 +16,7 @@
 namespace jw {
 
 int (*FileWriterSync)(int fd) = ::fsync;
+SharedFolderLock FolderLockShared;
 
 namespace {
 
@@ -175,7 +176,13 @@ bool FolderLock::Take(const std::string& path, double seconds, int* error) {
   }
   const long tries = static_cast<long>(seconds * 1e9 / LockRetryNs) + 1;
   for (long k = 0; k < tries; ++k) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      if (!FolderLockShared.take) return true;
+      shared_ = FolderLockShared.take(seconds, error);
+      if (shared_) return true;
+      Release();
+      return false;
+    }
     if (errno != EWOULDBLOCK && errno != EINTR) break;
     const timespec pause{0, LockRetryNs};
     ::nanosleep(&pause, nullptr);
@@ -186,6 +193,8 @@ bool FolderLock::Take(const std::string& path, double seconds, int* error) {
 }
 
 void FolderLock::Release() {
+  if (shared_) FolderLockShared.release();
+  shared_ = false;
   if (fd_ >= 0) ::close(fd_);  // closing the folder lets the lock go
   fd_ = -1;
 }

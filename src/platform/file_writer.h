@@ -59,6 +59,15 @@ bool ReplaceFile(const std::string& path, const void* bytes, size_t size, std::s
 // The folder of a path ("." for a bare name).
 std::string FolderOf(const std::string& path);
 
+// A lock that the others sharing the folder take too, where flock does not reach them (the page:
+// the other tabs of the site, which share the browser's storage). Taken after the flock, let go
+// before it; unset, flock alone.
+struct SharedFolderLock {
+  bool (*take)(double seconds, int* error) = nullptr;  // false when not had within seconds
+  void (*release)() = nullptr;
+};
+extern SharedFolderLock FolderLockShared;
+
 // An advisory lock (flock) on the folder that holds a file's target, so that two programs that
 // replace the same file take turns. Released by the destructor.
 class FolderLock {
@@ -75,6 +84,7 @@ class FolderLock {
 
  private:
   int fd_ = -1;
+  bool shared_ = false;  // FolderLockShared is held too
 };
 
 // Removes the temporary files of earlier rewrites of path (its target's name, ".new-" and six

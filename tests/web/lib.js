@@ -9,7 +9,10 @@ const path = require('path');
 const puppeteer = require('puppeteer-core');
 
 const Root = path.resolve(__dirname, '..', '..');
-const Site = path.join(Root, 'build-web', 'site');
+// The site and the pictures of the build under test (tests/web/run sets them), else those of
+// ./web build and the native build in the source tree.
+const Site = process.env.JEWELWELL_WEB_SITE || path.join(Root, 'build-web', 'site');
+const Pictures = process.env.JEWELWELL_PICTURES || path.join(Root, 'build', 'pictures');
 const Chromium = process.env.JEWELWELL_CHROMIUM || '/usr/bin/chromium';
 
 function tempDir(prefix) {
@@ -46,7 +49,15 @@ async function serve(extra = {}) {
   };
 }
 
-async function launch(userDataDir) {
+const Firefox = process.env.JEWELWELL_FIREFOX || '/usr/bin/firefox-esr';
+
+// Chromium, or Firefox ESR (over WebDriver BiDi) with which === 'firefox'.
+async function launch(userDataDir, which = 'chromium') {
+  if (which === 'firefox') {
+    // Its profile is puppeteer's own temporary one; HOME keeps anything else it writes private.
+    return puppeteer.launch({browser: 'firefox', executablePath: Firefox, headless: true,
+                             env: {...process.env, HOME: tempDir('jewelwell-firefox-home-')}});
+  }
   const args = ['--disable-gpu', '--no-first-run', '--no-default-browser-check'];
   // Chromium's sandbox cannot start as root (CI runs as root).
   if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -97,7 +108,7 @@ function firstDifference(a, b) {
 function nativeReplay(binary, scriptText, name = 'game.rec') {
   const dir = tempDir('jewelwell-native-');
   try {
-    const pictures = path.join(Root, 'build', 'pictures');
+    const pictures = Pictures;
     for (let n = 1; n <= 5; n++) {
       const file = path.join(pictures, `back${n}.pic`);
       if (fs.existsSync(file)) fs.copyFileSync(file, path.join(dir, `back${n}.pic`));
@@ -116,4 +127,31 @@ function nativeReplay(binary, scriptText, name = 'game.rec') {
   }
 }
 
-module.exports = {Root, Site, tempDir, serve, launch, decodePngs, firstDifference, nativeReplay};
+// Runs each test in a browser of its own: in Chromium, and in Firefox too where the test names
+// it in its browsers. JEWELWELL_WEB_TEST picks tests by a part of their names,
+// JEWELWELL_WEB_BROWSER one browser. Exits 1 when one failed.
+async function runTests(tests) {
+  let failed = 0;
+  const only = process.env.JEWELWELL_WEB_TEST, onlyBrowser = process.env.JEWELWELL_WEB_BROWSER;
+  for (const {name, body, browsers = ['chromium']} of tests) {
+    if (only && !name.includes(only)) continue;
+    for (const which of browsers) {
+      if (onlyBrowser && which !== onlyBrowser) continue;
+      const browser = await launch(undefined, which);
+      const started = Date.now();
+      try {
+        await body({browser, which});
+        console.log(`ok    ${name} [${which}] (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+      } catch (error) {
+        failed++;
+        console.log(`FAIL  ${name} [${which}]\n      ${error.stack || error}`);
+      } finally {
+        await browser.close();
+      }
+    }
+  }
+  return failed;
+}
+
+module.exports = {Root, Site, tempDir, serve, launch, decodePngs, firstDifference, nativeReplay,
+                  runTests};

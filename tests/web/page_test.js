@@ -15,12 +15,17 @@ const Replays = path.join(lib.Root, 'tests', 'replays');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const tests = [];
-const test = (name, body) => tests.push({name, body});
+const test = (name, body, browsers) => tests.push({name, body, browsers});
+const BothBrowsers = ['chromium', 'firefox'];
 
+// The page's uncaught errors are kept in page.jwErrors.
 async function openPage(browser, url) {
   const page = await browser.newPage();
-  // The program's exit unwinds as an ExitStatus exception: that one is its normal end.
-  page.on('pageerror', (e) => e.message !== 'ExitStatus' && console.log('  page error:', e.message));
+  page.jwErrors = [];
+  page.on('pageerror', (e) => {
+    page.jwErrors.push(e.message);
+    console.log('  page error:', e.message);
+  });
   if (process.env.JEWELWELL_WEB_SHOTS) page.on('console', (m) => console.log('  console:', m.text()));
   await page.goto(url);
   return page;
@@ -71,7 +76,7 @@ test('replays give the native snapshots pixel for pixel', async ({browser}) => {
   } finally {
     server.close();
   }
-});
+}, BothBrowsers);
 
 test('a missing or malformed script gives the native message and exit code', async ({browser}) => {
   const dir = lib.tempDir('jewelwell-broken-');
@@ -103,6 +108,60 @@ test('a missing or malformed script gives the native message and exit code', asy
     server.close();
     fs.rmSync(dir, {recursive: true, force: true});
   }
+}, BothBrowsers);
+
+test('a script named off the site is refused, and one outside the page\'s folder is missing, ' +
+     'as the native game says', async ({browser}) => {
+  // Another origin, with a script that would play: the page must never fetch it.
+  const other = await lib.serve({'x.rec': path.join(Replays, 'fullwell', 'game.rec')});
+  const server = await lib.serve();
+  const dir = lib.tempDir('jewelwell-names-');
+  try {
+    const refused = 'cannot read it: the page replays only scripts of its own site, named by a ' +
+                    'relative path with no scheme and no //';
+    const otherHost = other.url.replace(/^http:/, '');
+    for (const name of [`${other.url}x.rec`, `${otherHost}x.rec`, `\\\\${otherHost.slice(2)}x.rec`,
+                        'javascript:alert(1)', `/${otherHost}x.rec`, 'data:text/plain,wait%201']) {
+      const {page, result} = await pageReplay(browser, server, name);
+      assert.equal(result.exitCode, 2, `${name}: exit code`);
+      assert.equal(result.stderr, `jewelwell: ${name}: ${refused}\n`, `${name}: stderr`);
+      assert.match(await page.evaluate(() => document.getElementById('message').textContent),
+                   /exit code 2: jewelwell: .*cannot read it/);
+      await page.close();
+    }
+    // Above the site's root: the native game's message for a script that is not there.
+    fs.mkdirSync(path.join(dir, 'here'));
+    const native = require('child_process').spawnSync(binary, ['--replay', '../zed.rec', '--headless'],
+                                                      {cwd: path.join(dir, 'here'), encoding: 'utf8'});
+    const {page, result} = await pageReplay(browser, server, '../zed.rec');
+    assert.equal(result.exitCode, native.status, '../zed.rec: exit code');
+    assert.equal(result.stderr, native.stderr, '../zed.rec: stderr');
+    assert.equal(result.exitCode, 2);
+    await page.close();
+  } finally {
+    server.close();
+    other.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+}, BothBrowsers);
+
+test('a replay asking for more snapshots than the page keeps stops with a clear error',
+     async ({browser}) => {
+  const dir = lib.tempDir('jewelwell-snaps-');
+  const file = path.join(dir, 'many.rec');
+  let text = 'clock 00:00:00.00\n';
+  for (let k = 0; k < 300; k++) text += `wait 1\nsnap s${k}.png\n`;
+  fs.writeFileSync(file, text);
+  const server = await lib.serve({'many.rec': file});
+  try {
+    const {result} = await pageReplay(browser, server, 'many.rec');
+    assert.equal(result.exitCode, 2);
+    assert.match(result.stderr, /^jewelwell: many\.rec: more than 256 snapshots; the page keeps at most that many/m);
+    assert.equal(Object.keys(result.snaps).length, 256);
+  } finally {
+    server.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
 });
 
 // --- Live play --------------------------------------------------------------------------------
@@ -122,9 +181,16 @@ async function waitForFiles(dir, count, timeoutMs = 10000) {
   }
 }
 
+// Firefox's WebDriver BiDi names the space bar ' ' and has no PrintScreen, which the page then
+// gets as the browser would send it.
 async function press(page, keys, gapMs) {
   for (const key of keys) {
-    await page.keyboard.press(key);
+    if (key === 'PrintScreen' && page.jwFirefox) {
+      await page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown',
+          {key: 'PrintScreen', code: 'PrintScreen', bubbles: true, cancelable: true})));
+    } else {
+      await page.keyboard.press(key === 'Space' && page.jwFirefox ? ' ' : key);
+    }
     await sleep(gapMs);
   }
 }
@@ -149,7 +215,7 @@ async function storeTable(page, hex) {
   await page.evaluate((table) => {
     const bytes = new Uint8Array(table.match(/../g).map((h) => parseInt(h, 16)));
     Module.FS.writeFile('/play/Kel.His', bytes);
-    return new Promise((done) => Module.FS.syncfs(false, done));
+    return Module.jwStorage.push().then((failures) => failures.size);
   }, hex);
   await page.reload();
   await waitForStart(page);
@@ -176,23 +242,64 @@ async function playAGame(page) {
                              {timeout: 10000});
 }
 
-test('a game played with keys replays natively to the frames the page showed, and its table ' +
-     'outlives a reload', async ({browser}) => {
+// The screenshots the page offers as downloads: as Chromium saves them, or as the page hands
+// them to its download link (Firefox, which puppeteer does not let save them).
+async function screenshotTaker(browser, which) {
+  if (which === 'firefox') {
+    return {
+      async prepare(page) {
+        await page.evaluateOnNewDocument(() => {
+          window.jwShots = {};
+          const click = HTMLAnchorElement.prototype.click;
+          HTMLAnchorElement.prototype.click = function () {
+            if (this.href.startsWith('data:image/png')) window.jwShots[this.download] = this.href.split(',')[1];
+            else click.call(this);
+          };
+        });
+      },
+      async shots(page) {
+        return page.evaluate(() => window.jwShots);
+      },
+      close() {},
+    };
+  }
   const downloads = lib.tempDir('jewelwell-downloads-');
+  await allowDownloads(browser, downloads);
+  return {
+    async prepare() {},
+    async shots() {
+      const files = await waitForFiles(downloads, 4);
+      const shots = {};
+      for (const f of files) shots[f] = fs.readFileSync(path.join(downloads, f)).toString('base64');
+      return shots;
+    },
+    close() {
+      fs.rmSync(downloads, {recursive: true, force: true});
+    },
+  };
+}
+
+test('a game played with keys replays natively to the frames the page showed, and its table ' +
+     'outlives a reload', async ({browser, which}) => {
+  const taker = await screenshotTaker(browser, which);
   const server = await lib.serve();
   try {
-    await allowDownloads(browser, downloads);
-    const page = await openPage(browser, server.url);
+    const page = await browser.newPage();
+    page.jwErrors = [];
+    page.jwFirefox = which === 'firefox';
+    page.on('pageerror', (e) => page.jwErrors.push(e.message));
+    await taker.prepare(page);
+    await page.goto(server.url);
     await storeTable(page, emptyPlacesTable());
     await playAGame(page);
+    assert.deepEqual(page.jwErrors, [], 'uncaught errors in the page');
     const recording = await page.evaluate(() => window.jewelwellRecording());
     assert.ok(recording.includes(`file Kel.His bytes ${emptyPlacesTable()}\n`),
               'the recording does not carry the table the page found in storage');
     if (process.env.JEWELWELL_WEB_SHOTS) fs.writeFileSync(process.env.JEWELWELL_WEB_SHOTS + '.rec', recording);
     assert.match(recording, /^key W$/m, 'the name is not in the recording');
-    const files = await waitForFiles(downloads, 4);
-    const shots = {};
-    for (const f of files) shots[f] = fs.readFileSync(path.join(downloads, f)).toString('base64');
+    const shots = await taker.shots(page);
+    assert.equal(Object.keys(shots).length, 4, 'screenshots');
     const native = lib.nativeReplay(binary, recording);
     assert.equal(native.exitCode, 0, `native replay: ${native.stderr}`);
     await assertSameSnaps(page, shots, native.snaps, 'live game');
@@ -209,9 +316,9 @@ test('a game played with keys replays natively to the frames the page showed, an
     assert.equal(await page.evaluate(() => document.getElementById('message').textContent), '');
   } finally {
     server.close();
-    fs.rmSync(downloads, {recursive: true, force: true});
+    taker.close();
   }
-});
+}, BothBrowsers);
 
 test('a browser that refuses storage still plays, and the page says so', async ({browser}) => {
   const server = await lib.serve();
@@ -339,23 +446,7 @@ test('a dropped PNG becomes the picture jewelwell-pic import makes of it; a .pic
 (async () => {
   if (!fs.existsSync(path.join(lib.Site, 'jewelwell.wasm'))) throw new Error('no site: run ./web build');
   if (!fs.existsSync(binary)) throw new Error(`no native game at ${binary}`);
-  let failed = 0;
-  const only = process.env.JEWELWELL_WEB_TEST;
-  for (const {name, body} of tests) {
-    if (only && !name.includes(only)) continue;
-    const browser = await lib.launch();
-    const started = Date.now();
-    try {
-      await body({browser});
-      console.log(`ok    ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-    } catch (error) {
-      failed++;
-      console.log(`FAIL  ${name}\n      ${error.stack || error}`);
-    } finally {
-      await browser.close();
-    }
-  }
-  process.exit(failed ? 1 : 0);
+  process.exit((await lib.runTests(tests)) ? 1 : 0);
 })().catch((error) => {
   console.error(error);
   process.exit(1);

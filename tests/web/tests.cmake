@@ -1,7 +1,9 @@
 # The page in headless Chromium beside the native game (tests/web/page_test.js): builds the site
 # with emscripten first. Outside ./check it is skipped, with a message, where emscripten,
 # Chromium or the test's npm packages are not installed; ./check installs them and requires it.
-add_test(NAME web_page COMMAND ${CMAKE_CURRENT_LIST_DIR}/run $<TARGET_FILE:jewelwell>)
+# The site is built into this build's own folder, from this build's pictures.
+add_test(NAME web_page COMMAND ${CMAKE_CURRENT_LIST_DIR}/run $<TARGET_FILE:jewelwell>
+  ${CMAKE_BINARY_DIR}/pictures ${CMAKE_BINARY_DIR}/web)
 set_tests_properties(web_page PROPERTIES LABELS "web" SKIP_RETURN_CODE 77 TIMEOUT 600)
 
 # The page's key names in the terms of the shared key table: plain C++, tested natively.

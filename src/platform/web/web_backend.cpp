@@ -97,30 +97,58 @@ EM_JS(void, jw_page_say, (const char* line), {
   if (Module.jwSay) Module.jwSay(UTF8ToString(line));
 });
 
-// Mounts the IndexedDB folder and reads it in; "" when that worked, else why not.
-EM_ASYNC_JS(char*, jw_page_mount, (const char* path), {
+// The program's exit is an ExitStatus exception that unwinds its stack. Out of a wake-up that a
+// promise resumed it would be an unhandled rejection, which the browser reports as an error
+// (Firefox: "uncaught exception: Object"); it ends there instead, as emscripten ends it out of
+// any other callback.
+EM_JS(void, jw_page_end_wake_ups_quietly, (), {
+  Asyncify.handleAsync = (startAsync) => Asyncify.handleSleep((wakeUp) => {
+    startAsync().then((value) => {
+      try {
+        wakeUp(value);
+      } catch (e) {
+        if (!(e instanceof ExitStatus)) throw e;
+      }
+    });
+  });
+});
+
+// The player's folder kept in the browser's storage (site/storage.js): read in at the start, each
+// changed file written out under the lock that every tab of the site shares.
+// "" when storage works, else why not.
+EM_ASYNC_JS(char*, jw_page_open_folder, (const char* path), {
   const dir = UTF8ToString(path);
-  const sync = (populate) =>
-      new Promise((ok, fail) => FS.syncfs(populate, (err) => (err ? fail(err) : ok())));
   FS.mkdirTree(dir);
-  let why = "";
-  try {
-    if (!globalThis.indexedDB) throw new Error("the browser gives this page no IndexedDB");
-    FS.mount(IDBFS, {}, dir);
-    await sync(true);
-    await sync(false);  // storage that can be read but not written is refused all the same
-  } catch (err) {
-    why = (err && (err.message || err.name)) || String(err);
-    try { FS.unmount(dir); } catch (ignored) {}
-    FS.mkdirTree(dir);
+  const say = (line) => Module.jwSay && Module.jwSay(line);
+  const unsay = (line) => Module.jwUnsay && Module.jwUnsay(line);
+  let why = "the page's storage module did not load";
+  if (globalThis.JewelwellStorage) {
+    Module.jwStorage = new JewelwellStorage.PlayStorage(FS, dir, say, unsay);
+    why = await Module.jwStorage.open();
   }
   return allocateUTF8(why);
 });
 
-// Writes the folders out to the browser's storage; "" when that worked, else why not.
-EM_ASYNC_JS(char*, jw_page_sync, (), {
-  const why = await new Promise((done) => FS.syncfs(false, (err) => done(err ? String((err && (err.message || err.name)) || err) : "")));
-  return allocateUTF8(why);
+// Writes out what changed; "" when the named file was kept, else why not.
+EM_ASYNC_JS(char*, jw_page_sync_folder, (const char* file), {
+  const storage = Module.jwStorage;
+  const failures = storage ? await storage.push() : new Map();
+  return allocateUTF8(failures.get(UTF8ToString(file)) || "");
+});
+
+// 1 once the lock is had, 0 when seconds passed first (another tab holds it).
+EM_ASYNC_JS(int, jw_page_lock_folder, (double seconds), {
+  if (!Module.jwStorage) return 1;
+  const waiting = "Another tab is writing the high scores; still waiting to add this game's score.";
+  return (await Module.jwStorage.lock("game", seconds, waiting)) ? 1 : 0;
+});
+
+EM_JS(void, jw_page_leave_out, (const char* path), {
+  if (Module.jwStorage) Module.jwStorage.leaveOut(UTF8ToString(path));
+});
+
+EM_JS(void, jw_page_unlock_folder, (), {
+  if (Module.jwStorage) Module.jwStorage.unlock('game');
 });
 // clang-format on
 
@@ -296,18 +324,34 @@ std::unique_ptr<Timeline> OpenPage(TimeOfDay clock) {
 }
 
 bool OpenPlayFolder(const std::string& path, std::string* why) {
-  char* answer = jw_page_mount(path.c_str());
+  char* answer = jw_page_open_folder(path.c_str());
   *why = answer ? answer : "no answer";
   std::free(answer);
   return why->empty();
 }
 
-bool SyncPlayFolder(std::string* why) {
-  char* answer = jw_page_sync();
-  const std::string reason = answer ? answer : "";
+bool SyncPlayFolder(const std::string& file, std::string* why) {
+  char* answer = jw_page_sync_folder(file.c_str());
+  *why = answer ? answer : "";
   std::free(answer);
-  if (why) *why = reason;
-  return reason.empty();
+  return why->empty();
+}
+
+bool TakePlayFolderLock(double seconds, int* error) {
+  *error = 0;
+  return jw_page_lock_folder(seconds) != 0;
+}
+
+void ReleasePlayFolderLock() {
+  jw_page_unlock_folder();
+}
+
+void EndWakeUpsQuietly() {
+  jw_page_end_wake_ups_quietly();
+}
+
+void LeaveOutOfStorage(const std::string& path) {
+  jw_page_leave_out(path.c_str());
 }
 
 void HandFrameToPage(const TimelineItem& item) {

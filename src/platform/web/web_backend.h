@@ -14,13 +14,22 @@ namespace jw {
 // appends a snap item named jewelwell-YYYYMMDD-HHMMSS.png; Alt+Enter toggles fullscreen.
 std::unique_ptr<Timeline> OpenPage(TimeOfDay clock);
 
-// Mounts the player's folder, kept in the browser's IndexedDB, at path and reads it in. When
-// the browser refuses storage the folder is there all the same, kept only for this visit, and
-// the answer is false with the browser's reason in why.
+// From now on the program's exit out of a wait ends it without an error in the browser's console.
+void EndWakeUpsQuietly();
+
+// Makes the player's folder at path and reads in what the browser keeps of it. When the browser
+// refuses storage (none, full, or it does not answer) the folder is there all the same, kept
+// only for this visit, and the answer is false with the reason in why.
 bool OpenPlayFolder(const std::string& path, std::string* why);
-// Writes the folder out to the browser's storage now; false, with the browser's reason in why,
-// when the browser refused it.
-bool SyncPlayFolder(std::string* why = nullptr);
+// Writes out each file of the folder changed since the browser's storage last had it; false,
+// with the browser's reason in why, when file could not be kept.
+bool SyncPlayFolder(const std::string& file, std::string* why);
+// The lock that every tab of the site shares for the folder (FolderLockShared): false when
+// seconds passed before it was had. Once had, what other tabs wrote meanwhile is read in.
+bool TakePlayFolderLock(double seconds, int* error);
+void ReleasePlayFolderLock();
+// The file at path, as it is now, needs no room in storage: the site brings it every time.
+void LeaveOutOfStorage(const std::string& path);
 
 // Hands the frame and palette to the page under the item's file name: the page keeps it as a
 // picture (a replay's snapshot) or offers it as a PNG download (a screenshot).

@@ -12,10 +12,11 @@
   const RecordingPath = '/tmp/visit.rec', PlayFolder = '/play';
   const PictureBytes = 64000;
 
-  let ready = false, startWanted = false, started = false, stderr = '';
+  let ready = false, startWanted = false, started = false, cannot = false, stderr = '';
   const snaps = {};
 
   const say = (text) => { message.textContent = text; };
+  const unsay = (text) => { if (message.textContent === text) message.textContent = ''; };
   const show = (text) => { overlay.textContent = text; overlay.hidden = false; };
 
   // --- The frame as a PNG --------------------------------------------------------------------
@@ -61,6 +62,7 @@
       console.error(text);
     },
     jwSay: say,
+    jwUnsay: unsay,
     jwToggleFullscreen: () => toggleFullscreen(),
     // A snapshot: kept for the replay's answer, or offered as a download (PrintScreen).
     jwOnFrame: (name, image) => {
@@ -75,11 +77,30 @@
       if (replayName !== null) return runReplay();
       if (startWanted) start();
     },
-    onExit: (code) => (replayName !== null ? replayDone(code) : gameOver(code)),
-    onAbort: (what) => {
-      say('The game stopped: ' + what);
-      if (replayName !== null) replayDone(134);
+    onExit: (code) => {
+      if (Module.jwStorage) Module.jwStorage.abandon('game');
+      return replayName !== null ? replayDone(code) : gameOver(code);
     },
+    // The program cannot go on (it ran out of memory, the download failed): say why; its
+    // lock goes, and the table in storage is the one it last wrote whole.
+    onAbort: (what) => {
+      if (Module.jwStorage) Module.jwStorage.abandon('game');
+      const why = abortReason(what);
+      if (!ready) return cannotRun(why, 'Reload the page; if that does not help, build the site again (./web build).');
+      if (replayName !== null) return replayDone(134, 'jewelwell: ' + why);
+      say('The game stopped: ' + why);
+      show('The game stopped: ' + why + '\nClick or press a key to start again.');
+      overlay.dataset.again = '1';
+    },
+  };
+
+  const abortReason = (what) => {
+    const text = String((what && (what.message || what)) || '').replace(/^abort\((.*)\)/s, '$1');
+    if (/out of memory|Cannot enlarge memory|OOM/i.test(text)) return 'the browser gave it no more memory';
+    if (/both async and sync fetching of the wasm failed|failed to (fetch|load)|NetworkError/i.test(text)) {
+      return 'a part of the game could not be downloaded (' + text.split('\n')[0] + ')';
+    }
+    return text.split('\n')[0] || 'no reason was given';
   };
 
   const start = () => {
@@ -107,7 +128,7 @@
   };
 
   const onStartInput = (event) => {
-    if (replayName !== null) return;
+    if (replayName !== null || cannot) return;
     if (overlay.dataset.again) {
       event.preventDefault();
       return playAgain();
@@ -163,12 +184,28 @@
   });
 
   // --- Pictures dropped onto the page -------------------------------------------------------
-  const installPicture = (bytes, slot) => {
-    const FS = Module.FS, target = PlayFolder + '/back' + slot + '.pic';
-    FS.writeFile(target + '.tmp', bytes);
-    FS.rename(target + '.tmp', target);
-    FS.syncfs(false, (err) => say(err ? 'back' + slot + '.pic is kept for this visit only: ' + err
-                                      : 'back' + slot + '.pic replaced: it shows when a game picks it.'));
+  // The picture takes its place under the lock every tab shares, and is said to be kept only
+  // once the browser's storage has it.
+  const installPicture = async (bytes, slot) => {
+    const FS = Module.FS, storage = Module.jwStorage, name = 'back' + slot + '.pic';
+    const target = PlayFolder + '/' + name, kept = storage && storage.kept;
+    const waiting = 'Another tab is writing the player\'s folder; ' + name + ' goes in when it is done.';
+    if (kept) while (!(await storage.lock('page', 5, waiting)));
+    let failures = new Map();
+    try {
+      FS.writeFile(target + '.tmp', bytes);
+      FS.rename(target + '.tmp', target);
+      if (kept) failures = await storage.push();
+    } finally {
+      if (kept) storage.unlock('page');
+    }
+    if (!kept) {
+      say(name + ' replaced for this visit only: this browser keeps no files for the page.');
+    } else if (failures.has(name)) {
+      say(name + ' replaced for this visit only: ' + failures.get(name) + '.');
+    } else {
+      say(name + ' replaced: it shows when a game picks it.');
+    }
     const next = $('slot');
     next.value = String(slot % 5 + 1);
   };
@@ -220,21 +257,75 @@
   });
 
   // --- Replay mode ----------------------------------------------------------------------------
-  let replayText = null, replayFetched = false;
+  // The script's name as the native game shows it: bytes outside printable ASCII as \xHH.
+  const printable = (text) => Array.from(new TextEncoder().encode(text), (b) => (
+    b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : '\\x' + b.toString(16).padStart(2, '0'))).join('');
+  const cannotRead = (why) => 'jewelwell: ' + printable(replayName) + ': cannot read it: ' + why;
+  // Only a script of the page's own site: a relative name, with no scheme, no // and nothing
+  // the browser would read as either (a backslash, a control character).
+  const replayRefusal = (name) => {
+    const own = 'the page replays only scripts of its own site, named by a relative path ' +
+                'with no scheme and no //';
+    if (name === '' || /^[a-z][a-z0-9+.-]*:/i.test(name) || name.startsWith('/') ||
+        /[\\\x00-\x1f\x7f]/.test(name)) {
+      return own;
+    }
+    try {
+      if (new URL(name, location.href).origin !== location.origin) return own;
+    } catch (e) {
+      return own;
+    }
+    return null;
+  };
+  // Where the program finds the script: the name taken from the replay folder, as it opens it.
+  const replayPath = (name) => {
+    const parts = [];
+    for (const part of ('/replay/' + name).split('/')) {
+      if (part === '..') parts.pop();
+      else if (part !== '' && part !== '.') parts.push(part);
+    }
+    return '/' + parts.join('/');
+  };
+  let replayText = null, replayFetched = false, replayFailure = null;
   const runReplay = () => {
+    if (replayFailure !== null) return replayDone(2, replayFailure);
     if (!ready || !replayFetched) return;
-    if (replayText !== null) {
-      const path = '/replay/' + replayName;
-      Module.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
-      Module.FS.writeFile(path, replayText);
+    try {
+      if (replayText !== null) {
+        const path = replayPath(replayName);
+        Module.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')) || '/');
+        Module.FS.writeFile(path, replayText);
+      }
+    } catch (e) {
+      return replayDone(2, cannotRead('the page cannot keep it there (' + (e.message || e) + ')'));
     }
     Module.callMain(['--replay', replayName, '--headless']);
   };
-  const replayDone = (exitCode) => {
+  // A whole screen for each snapshot, kept until the replay ends: the program stops a replay
+  // that asks for more than it keeps.
+  const replayDone = (exitCode, line) => {
+    if (window.jewelwellReplay) return;
+    if (line) {
+      stderr += line + '\n';
+      console.error(line);
+    }
     const out = {};
     for (const [name, image] of Object.entries(snaps)) out[name] = base64Png(image);
     window.jewelwellReplay = {exitCode, stderr, snaps: out};
-    say('Replay ended with exit code ' + exitCode + '.');
+    say('Replay ended with exit code ' + exitCode + (line ? ': ' + line : '.'));
+  };
+  const fetchReplay = async () => {
+    const refusal = replayRefusal(replayName);
+    if (refusal) throw refusal;
+    let answer;
+    try {
+      answer = await fetch(replayName, {credentials: 'same-origin', redirect: 'error'});
+    } catch (e) {
+      throw 'the server could not be reached (' + (e.message || e) + ')';
+    }
+    if (answer.status === 404) return null;  // the program says what it says of a missing file
+    if (!answer.ok) throw 'the server answered ' + answer.status + ' ' + answer.statusText;
+    return answer.text();
   };
 
   // The program's exit unwinds through the page's event loop as an exception; it has ended.
@@ -243,10 +334,29 @@
   });
 
   // --- Start-up -------------------------------------------------------------------------------
+  // A page that cannot run says why and what to do, and takes no more clicks.
+  const cannotRun = (why, todo) => {
+    if (cannot || started) return;
+    cannot = true;
+    show('The game cannot run: ' + why + '.\n' + todo);
+    say('The game cannot run: ' + why + '.');
+    if (replayName !== null) replayDone(1, 'jewelwell: the game cannot run: ' + why);
+  };
+  const serverAdvice = 'Open it through a web server: ./web serves it at http://127.0.0.1:8000/.';
+  // Before the program runs, an uncaught error is a part of the site that did not come.
+  window.addEventListener('error', (event) => {
+    if (ready) return;
+    event.preventDefault();
+    cannotRun('a part of it could not be loaded (' + (event.message || 'no reason given') + ')',
+              'Reload the page; if that does not help, build the site again (./web build).');
+  });
   if (replayName !== null) {
     overlay.hidden = true;
-    fetch(replayName).then((r) => (r.ok ? r.text() : null)).catch(() => null).then((text) => {
+    fetchReplay().then((text) => {
       replayText = text;
+    }, (why) => {
+      replayFailure = cannotRead(why);
+    }).then(() => {
       replayFetched = true;
       runReplay();
     });
@@ -257,8 +367,16 @@
   } else {
     show('Click or press a key to play');
   }
-  const script = document.createElement('script');
-  script.src = 'jewelwell.js';
-  script.onerror = () => show('The game could not be loaded.');
-  document.body.appendChild(script);
+  if (location.protocol === 'file:') {
+    cannotRun('the browser does not load its program from a file', serverAdvice);
+  } else if (typeof WebAssembly !== 'object') {
+    cannotRun('this browser has no WebAssembly, or it is turned off',
+              'Open it in a browser that runs WebAssembly (Chromium or Firefox).');
+  } else {
+    const script = document.createElement('script');
+    script.src = 'jewelwell.js';
+    script.onerror = () => cannotRun('jewelwell.js could not be downloaded',
+                                     'Reload the page; ' + serverAdvice[0].toLowerCase() + serverAdvice.slice(1));
+    document.body.appendChild(script);
+  }
 })();
