@@ -346,30 +346,6 @@ test('a browser that refuses storage still plays, and the page says so', async (
   }
 });
 
-test('storage that refuses a write during the visit keeps the game going, and the page says so',
-     async ({browser}) => {
-  const server = await lib.serve();
-  try {
-    const page = await openPage(browser, server.url);
-    await waitForStart(page);
-    await page.click('#overlay');
-    await page.waitForFunction(() => window.jewelwellFrame());
-    // From now on the browser refuses to write the folder out, as when its quota is used up.
-    await page.evaluate(() => {
-      const mount = window.Module.FS.lookupPath('/play').node.mount;
-      mount.type.syncfs = (m, populate, done) => done(new Error('QuotaExceededError'));
-    });
-    await press(page, ['Escape'], 800);  // the game ends and its table is written
-    await messageMatches(page, /^High scores can no longer be kept in this browser/);
-    assert.ok(await page.evaluate(() => document.getElementById('overlay').hidden),
-              'the game stopped: ' + await page.evaluate(() => document.getElementById('overlay').textContent));
-    const table = await page.evaluate(() => window.Module.FS.readFile('/play/Kel.His').length);
-    assert.equal(table, 300, 'the table of the visit is not whole');
-  } finally {
-    server.close();
-  }
-});
-
 // --- Pictures dropped onto the page ----------------------------------------------------------
 
 // The native picture tool beside the native game's build.
@@ -443,11 +419,17 @@ test('a dropped PNG becomes the picture jewelwell-pic import makes of it; a .pic
   }
 });
 
-(async () => {
-  if (!fs.existsSync(path.join(lib.Site, 'jewelwell.wasm'))) throw new Error('no site: run ./web build');
-  if (!fs.existsSync(binary)) throw new Error(`no native game at ${binary}`);
-  process.exit((await lib.runTests(tests)) ? 1 : 0);
-})().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+// What storage_test.js plays with.
+module.exports = {openPage, pageReplay, press, waitForStart, storeTable, emptyPlacesTable, dropFile,
+                  messageMatches, binary, BothBrowsers};
+
+if (require.main === module) {
+  (async () => {
+    if (!fs.existsSync(path.join(lib.Site, 'jewelwell.wasm'))) throw new Error('no site: run ./web build');
+    if (!fs.existsSync(binary)) throw new Error(`no native game at ${binary}`);
+    process.exit((await lib.runTests(tests)) ? 1 : 0);
+  })().catch((error) => {
+    console.error(error);
+    process.exit(1);
+  });
+}
