@@ -17,7 +17,7 @@ list(FILTER JEWELWELL_WEB_SOURCES EXCLUDE REGEX "/(png_snapshot|snapshots|main)\
 
 set(JEWELWELL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 add_executable(jewelwell_web ${JEWELWELL_WEB_SOURCES}
-  tools/pic/convert.cpp tools/pic/picture.cpp)
+  tools/pic/convert.cpp tools/pic/picture.cpp tools/pic/inflated_png.cpp)
 target_include_directories(jewelwell_web PRIVATE src tools)
 target_compile_definitions(jewelwell_web PRIVATE JEWELWELL_VERSION="${PROJECT_VERSION}")
 set_target_properties(jewelwell_web PROPERTIES
@@ -26,7 +26,8 @@ set_target_properties(jewelwell_web PROPERTIES
 # keeps the whole first load under 300 KB.
 target_compile_options(jewelwell_web PRIVATE -Os -flto)
 set(JEWELWELL_WEB_EXPORTS
-  _main _malloc _free _jw_web_picture_from_rgba _jw_web_check_picture)
+  _main _malloc _free _jw_web_check_picture _jw_web_png_begin _jw_web_png_feed _jw_web_png_end
+  _jw_web_png_picture)
 string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
 target_link_options(jewelwell_web PRIVATE
   -Os -flto -sASYNCIFY -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
@@ -39,7 +40,7 @@ target_link_options(jewelwell_web PRIVATE
   "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back5.pic@/bundle/back5.pic")
 
 # The page: copied beside the program.
-set(JEWELWELL_PAGE_FILES index.html page.js page.css storage.js)
+set(JEWELWELL_PAGE_FILES index.html page.js page.css storage.js png_drop.js)
 foreach(file ${JEWELWELL_PAGE_FILES})
   configure_file(src/platform/web/site/${file} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)
 endforeach()

@@ -17,6 +17,7 @@
 #include "app/options.h"
 #include "app/play.h"
 #include "pic/convert.h"
+#include "pic/inflated_png.h"
 #include "pic/picture.h"
 #include "platform/backend.h"
 #include "platform/file_writer.h"
@@ -142,17 +143,63 @@ int Main(int argc, char** argv) {
 
 }  // namespace jw::app
 
-// The page's picture drop, through the same conversion as jewelwell-pic import: RGBA pixels in,
-// the 64000 bytes of a background picture out (kept here until the next call).
-extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* jw_web_picture_from_rgba(const uint8_t* rgba,
-                                                                        int width, int height) {
-  static jw::pic::Picture picture;
-  jw::pic::RgbaImage image;
-  image.width = width;
-  image.height = height;
-  image.pixels.assign(rgba, rgba + static_cast<size_t>(width) * height * 4);
-  picture = jw::pic::ImportImage(image, false);
-  return picture.data();
+// The page's picture drop, through the same conversion as jewelwell-pic import, a row at a time:
+// begin with the PNG's header, its palette and its transparency, feed the inflated image data
+// as the browser inflates it, end, and take the 64000 bytes of the picture (kept here until the
+// next drop). Each answers nullptr, or why the file cannot be used.
+namespace {
+
+struct PngDrop {
+  jw::pic::CoverScreen cover;
+  jw::pic::InflatedPng png;
+  bool open = false;
+  jw::pic::Picture picture;
+  std::string problem;
+};
+PngDrop drop;
+
+const char* Answer(bool ok) {
+  if (ok) return nullptr;
+  drop.open = false;
+  return drop.problem.c_str();
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* jw_web_png_begin(uint32_t width, uint32_t height,
+                                                            int depth, int type, int compression,
+                                                            int filter, int interlace,
+                                                            const uint8_t* bytes,
+                                                            int paletteSize,
+                                                            int transparencySize,
+                                                            const char* name) {
+  const jw::pic::PngHeader header{width, height, depth, type, compression, filter, interlace};
+  drop.cover = {};
+  drop.png = {};
+  drop.open = true;
+  return Answer(drop.png.Begin(
+      header, std::vector<uint8_t>(bytes, bytes + paletteSize),
+      std::vector<uint8_t>(bytes + paletteSize, bytes + paletteSize + transparencySize), name,
+      &drop.cover, &drop.problem));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* jw_web_png_feed(const uint8_t* bytes, int size) {
+  if (!drop.open) return drop.problem.c_str();
+  return Answer(drop.png.Feed(bytes, size_t(size), &drop.problem));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* jw_web_png_end() {
+  if (!drop.open) return drop.problem.empty() ? "no picture begun" : drop.problem.c_str();
+  const bool whole = drop.png.Finish(&drop.problem);
+  if (whole) drop.picture = jw::pic::LumaToPicture(drop.cover.Luma(), false);
+  drop.open = false;
+  drop.cover = {};
+  drop.png = {};
+  return whole ? nullptr : drop.problem.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* jw_web_png_picture() {
+  return drop.picture.data();
 }
 
 // Whether the game shows a dropped .pic file: nullptr when it does, else what is wrong.

@@ -361,9 +361,9 @@ async function dropFile(page, name, base64, slot) {
   }, name, base64, slot);
 }
 
-const messageMatches = (page, pattern) => page.waitForFunction(
+const messageMatches = (page, pattern, timeout = 10000) => page.waitForFunction(
     (source) => new RegExp(source).test(document.getElementById('message').textContent),
-    {timeout: 10000}, pattern.source);
+    {timeout}, pattern.source);
 
 test('a dropped PNG becomes the picture jewelwell-pic import makes of it; a .pic goes in as it ' +
      'is, and a short one is refused', async ({browser}) => {

@@ -10,7 +10,7 @@ const fs = require('fs');
 const path = require('path');
 const lib = require('./lib.js');
 const {openPage, press, waitForStart, storeTable, emptyPlacesTable, dropFile, messageMatches,
-       BothBrowsers} = require('./page_test.js');
+       binary, BothBrowsers} = require("./page_test.js");
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const tests = [];
@@ -180,6 +180,87 @@ test('storage that fills during the visit: a dropped picture and the table are s
     server.close();
   }
 });
+
+// --- Huge pictures ----------------------------------------------------------------------------
+
+// A grey PNG of width x height: a ramp across, the same in every row, so the file stays small
+// (a 20000x20000 one is about 400 KB) while a reader has every row to go through.
+function rampPng(width, height) {
+  const zlib = require('zlib');
+  const crcOf = (bytes) => zlib.crc32(bytes);
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, 'latin1');
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crcOf(Buffer.concat([head.subarray(4), data])) >>> 0, 0);
+    return Buffer.concat([head, data, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr[8] = 8;  // bits, grey, no interlacing
+  const first = Buffer.alloc(width + 1, 1);  // filtered by Sub: each pixel one up from the left
+  first[1] = 0;
+  const up = Buffer.alloc(width + 1, 0);  // filtered by Up: the row above again
+  up[0] = 2;
+  const deflate = new zlib.Deflate({level: 9});
+  const parts = [];
+  deflate.on('data', (d) => parts.push(d));
+  const done = new Promise((resolve) => deflate.on('end', resolve));
+  deflate.write(first);
+  const block = Buffer.concat(Array(100).fill(up));
+  for (let y = 1; y < height; y += 100) deflate.write(y + 100 <= height ? block : Buffer.concat(Array(height - y).fill(up)));
+  deflate.end();
+  return done.then(() => Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr),
+    chunk('IDAT', Buffer.concat(parts)), chunk('IEND', Buffer.alloc(0))]));
+}
+
+test('a 20000x20000 PNG becomes what jewelwell-pic import makes of it while the game plays on, ' +
+     'in bounded memory; one past the limit is refused with its size', async ({browser, which}) => {
+  const dir = lib.tempDir('jewelwell-huge-');
+  const server = await lib.serve();
+  try {
+    const png = await rampPng(20000, 20000);
+    fs.writeFileSync(path.join(dir, 'huge.png'), png);
+    const page = await openGame(browser, server.url, which);
+    await waitForStart(page);
+    await page.click('#overlay');
+    await page.waitForFunction(() => window.jewelwellFrame());
+    const started = Date.now();
+    await dropFile(page, 'huge.png', png.toString('base64'), 2);
+    await messageMatches(page, /^back2\.pic replaced/, 120000);
+    const seconds = (Date.now() - started) / 1000;
+    const memory = await page.evaluate(() => window.Module.HEAPU8.length);
+    console.log(`      ${which}: 20000x20000 PNG (${png.length} bytes) in ${seconds.toFixed(1)} s; ` +
+                `wasm memory after it ${(memory / 1048576).toFixed(1)} MB`);
+    assert.ok(memory <= 32 << 20, `the wasm memory grew to ${memory} bytes`);
+    const run = require('child_process').spawnSync(
+        path.join(path.dirname(binary), 'tools', 'jewelwell-pic'), ['import', 'huge.png', 'native.pic'],
+        {cwd: dir, encoding: 'utf8'});
+    assert.equal(run.status, 0, run.stderr);
+    const mine = Buffer.from(await page.evaluate(() => Array.from(window.Module.FS.readFile('/play/back2.pic'))));
+    assert.ok(mine.equals(fs.readFileSync(path.join(dir, 'native.pic'))), 'not the picture jewelwell-pic makes');
+    // Still playing and drawing.
+    const before = await page.evaluate(() => window.Module.jwPresents);
+    await press(page, ['KeyJ', 'KeyK', 'Space'], 200);
+    assert.ok(await page.evaluate(() => window.Module.jwPresents) > before, 'the game stopped drawing');
+    assert.ok(await page.evaluate(() => document.getElementById('overlay').hidden), 'the game stopped');
+    // A side past the tool's limit: refused by its header, nothing read.
+    const wide = Buffer.from(png);
+    wide.writeUInt32BE(1000001, 16);
+    wide.writeUInt32BE(require('zlib').crc32(wide.subarray(12, 29)) >>> 0, 29);
+    await dropFile(page, 'wide.png', wide.toString('base64'), 3);
+    await messageMatches(page, /^wide\.png cannot be used: 1000001x20000 pixels is larger than jewelwell-pic reads \(1000000 pixels a side\)\.$/);
+    await dropFile(page, 'notes.txt', Buffer.from('hello').toString('base64'), 3);
+    await messageMatches(page, /^notes\.txt cannot be used: not a PNG file\.$/);
+    assert.ok(await page.evaluate(() => document.getElementById('overlay').hidden), 'the game stopped');
+  } finally {
+    server.close();
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+}, BothBrowsers);
 
 // --- Pages that cannot run --------------------------------------------------------------------
 

@@ -9,3 +9,8 @@ set_tests_properties(web_page PROPERTIES LABELS "web" SKIP_RETURN_CODE 77 TIMEOU
 # The page's key names in the terms of the shared key table: plain C++, tested natively.
 target_sources(jewelwell_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/dom_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dom_keys_test.cpp)
+
+# The page's PNG reader against libpng's, natively (zlib inflates in the browser's place).
+find_package(ZLIB REQUIRED)
+target_sources(jewelwell_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/inflated_png_test.cpp)
+target_link_libraries(jewelwell_tests PRIVATE jewelwell_pictool ZLIB::ZLIB)

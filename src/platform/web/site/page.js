@@ -222,28 +222,26 @@
     if (!started) return say('Start the game first: the picture goes into its folder.');
     const slot = Number($('slot').value);
     if (/\.pic$/i.test(file.name)) {
-      const bytes = new Uint8Array(await file.arrayBuffer());
+      const bytes = new Uint8Array(await file.slice(0, PictureBytes).arrayBuffer());
       const problem = withHeap(bytes, (ptr) => Module._jw_web_check_picture(ptr, bytes.length));
       if (problem) return say(file.name + ' cannot be used: ' + Module.UTF8ToString(problem) + '.');
       return installPicture(bytes, slot);
     }
-    let bitmap;
+    let picture;
     try {
-      bitmap = await createImageBitmap(file);
+      picture = await JewelwellPng.pictureFromPng(Module, file);
     } catch (e) {
-      return say(file.name + ' cannot be used: it is neither a picture the browser reads nor a .pic file.');
+      const why = e.message.startsWith(file.name + ': ') ? e.message.slice(file.name.length + 2) : e.message;
+      return say(file.name + ' cannot be used: ' + why + '.');
     }
-    const c = document.createElement('canvas');
-    c.width = bitmap.width;
-    c.height = bitmap.height;
-    const ctx = c.getContext('2d');
-    ctx.drawImage(bitmap, 0, 0);
-    const rgba = ctx.getImageData(0, 0, c.width, c.height).data;
-    const picture = withHeap(rgba, (ptr) => {
-      const out = Module._jw_web_picture_from_rgba(ptr, c.width, c.height);
-      return Module.HEAPU8.slice(out, out + PictureBytes);
+    return installPicture(picture, slot);
+  };
+  // One drop after the other: whatever a file holds, it never ends the game.
+  let drops = Promise.resolve();
+  const dropInTurn = (file) => {
+    drops = drops.then(() => dropPicture(file)).catch((e) => {
+      say(file.name + ' cannot be used: ' + ((e && e.message) || e) + '.');
     });
-    installPicture(picture, slot);
   };
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -253,7 +251,7 @@
   document.addEventListener('drop', (event) => {
     event.preventDefault();
     document.body.classList.remove('dragging');
-    for (const file of event.dataTransfer.files) dropPicture(file);
+    for (const file of event.dataTransfer.files) dropInTurn(file);
   });
 
   // --- Replay mode ----------------------------------------------------------------------------
