@@ -118,8 +118,9 @@ int ReplayInPage(const Options& options) {
   auto keep = [](const TimelineItem& item) {
     static int kept = 0;
     if (++kept > MaxPageSnapshots) {
-      Complain(script.path, "more than " + std::to_string(MaxPageSnapshots) +
-                                " snapshots; the page keeps at most that many (a whole screen each)");
+      Complain(script.path,
+               "more than " + std::to_string(MaxPageSnapshots) +
+                   " snapshots; the page keeps at most that many (a whole screen each)");
       ExitProgram(ExitUsage);
     }
     HandFrameToPage(item);
@@ -166,13 +167,9 @@ const char* Answer(bool ok) {
 
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE const char* jw_web_png_begin(uint32_t width, uint32_t height,
-                                                            int depth, int type, int compression,
-                                                            int filter, int interlace,
-                                                            const uint8_t* bytes,
-                                                            int paletteSize,
-                                                            int transparencySize,
-                                                            const char* name) {
+extern "C" EMSCRIPTEN_KEEPALIVE const char* jw_web_png_begin(
+    uint32_t width, uint32_t height, int depth, int type, int compression, int filter,
+    int interlace, const uint8_t* bytes, int paletteSize, int transparencySize, const char* name) {
   const jw::pic::PngHeader header{width, height, depth, type, compression, filter, interlace};
   drop.cover = {};
   drop.png = {};

@@ -154,8 +154,8 @@ TEST(InflatedPng, GivesLibpngsRowsForEveryKindOfPng) {
     for (const auto& [width, height] : {std::pair{13, 9}, std::pair{1, 1}, std::pair{40, 17}}) {
       SCOPED_TRACE("colour type " + std::to_string(kind.colourType) + ", depth " +
                    std::to_string(kind.bitDepth) + (kind.transparency ? ", tRNS" : "") +
-                   (kind.interlaced ? ", interlaced" : "") + ", " + std::to_string(width) +
-                   "x" + std::to_string(height));
+                   (kind.interlaced ? ", interlaced" : "") + ", " + std::to_string(width) + "x" +
+                   std::to_string(height));
       for (const int filters : {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG,
                                 PNG_FILTER_PAETH, PNG_ALL_FILTERS}) {
         const std::vector<uint8_t> file = MakePng(kind, width, height, filters);
@@ -164,7 +164,8 @@ TEST(InflatedPng, GivesLibpngsRowsForEveryKindOfPng) {
           const RgbaImage mine = ReadAsThePageDoes(file, step);
           ASSERT_EQ(mine.width, expected.width);
           ASSERT_EQ(mine.height, expected.height);
-          ASSERT_EQ(mine.pixels, expected.pixels) << "filters " << filters << ", in pieces of " << step;
+          ASSERT_EQ(mine.pixels, expected.pixels)
+              << "filters " << filters << ", in pieces of " << step;
         }
       }
     }
@@ -178,8 +179,9 @@ TEST(InflatedPng, RefusesWhatTheToolRefuses) {
     PngHeader header;
     const char* why;
   } refused[] = {
-      {{1'000'001, 10, 8, 2}, "x.png: 1000001x10 pixels is larger than jewelwell-pic reads "
-                              "(1000000 pixels a side)"},
+      {{1'000'001, 10, 8, 2},
+       "x.png: 1000001x10 pixels is larger than jewelwell-pic reads "
+       "(1000000 pixels a side)"},
       {{10000, 10000, 8, 2, 0, 0, 1},
        "x.png: 10000x10000 pixels, interlaced, is larger than jewelwell-pic reads (67108864 "
        "pixels in all); saved without interlacing it can be read"},
