@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/file_writer.h"
+#include "platform/messages.h"
 
 namespace jw::app {
 

@@ -101,7 +101,7 @@ class FileSafetyTest : public test::FakeBackendTest {
  protected:
   void TearDown() override {
     RecordFileWrite = ::write;
-    RecordFileLockSeconds = 5;
+    RecordFileLockNoticeSeconds = 5;
     FakeBackendTest::TearDown();
   }
 
@@ -459,7 +459,7 @@ TEST_F(FileSafetyTest, TwoGamesSideBySideKeepBothNames) {
 // the lock comes free.
 TEST_F(FileSafetyTest, LockHeldElsewhereIsWaitedForAndSaidSo) {
   WriteFileBytes(HighScoreFile, Table({{"A", 500}}));
-  RecordFileLockSeconds = 0.05;
+  RecordFileLockNoticeSeconds = 0.05;
   const int folder = ::open(".", O_RDONLY | O_DIRECTORY);
   ASSERT_EQ(::flock(folder, LOCK_EX), 0);
   std::thread other([folder] {
