@@ -271,6 +271,64 @@ TEST_F(FileSafetyTest, EveryWriterWritesThroughLinksAndKeepsTheMode) {
   ::umask(mask);
 }
 
+// Run as root in another user's folder, a rewrite keeps the old file's owner and group (and
+// mode), so its owner can still rewrite it; a new file is root's as any new file.
+TEST_F(FileSafetyTest, EveryWriterKeepsTheOwnerAndGroupAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  constexpr uid_t Ann = 1234;
+  constexpr gid_t Staff = 2345;
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* target;
+    uid_t owner;
+    gid_t group;
+  };
+  const std::vector<Case> cases = {
+      {"another user's file",
+       [] {
+         WriteFileBytes("out", Bytes("old"));
+         ASSERT_EQ(::chown("out", Ann, Staff), 0);
+         ::chmod("out", 0640);
+       },
+       "out", Ann, Staff},
+      {"a link to another user's file in their folder",
+       [] {
+         fs::create_directory("ann");
+         WriteFileBytes("ann/file", Bytes("old"));
+         ASSERT_EQ(::chown("ann", Ann, Staff), 0);
+         ASSERT_EQ(::chown("ann/file", Ann, Staff), 0);
+         ::chmod("ann/file", 0640);
+         ASSERT_EQ(::symlink("ann/file", "out"), 0);
+       },
+       "ann/file", Ann, Staff},
+      {"a new file in another user's folder",
+       [] {
+         fs::create_directory("ann");
+         ASSERT_EQ(::chown("ann", Ann, Staff), 0);
+         ASSERT_EQ(::symlink("ann/new", "out"), 0);
+       },
+       "ann/new", 0, 0},
+  };
+  for (const Writer& writer : Writers()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(writer.what) + " on " + c.what);
+      for (const char* name : {"out", "ann", "in.pic"}) fs::remove_all(name);
+      c.make();
+      const mode_t mode = ModeOf(c.target) & 07777;
+      ASSERT_TRUE(writer.write("out"));
+      struct stat info;
+      ASSERT_EQ(::stat(c.target, &info), 0);
+      EXPECT_NE(Text(ReadFileBytes(c.target)), "old");
+      EXPECT_EQ(info.st_uid, c.owner);
+      EXPECT_EQ(info.st_gid, c.group);
+      if (c.owner != 0) {
+        EXPECT_EQ(info.st_mode & 07777, mode);
+      }
+    }
+  }
+}
+
 // jewelwell-pic as the player runs it, the first case of the report among them.
 TEST_F(FileSafetyTest, PictureToolRefusesDevicesAndPipesOnBothSides) {
   WriteFileBytes("ok.pic", std::vector<uint8_t>(64000, 80));
@@ -649,6 +707,41 @@ TEST_F(FileSafetyTest, ScriptsPastTheLimitsAreRefusedWithTheirLine) {
   EXPECT_EQ(
       Sh("cat keys.txt | { ulimit -v 150000; " + Game() + " --replay /dev/stdin --headless; }"), 1);
   EXPECT_EQ(Stderr(), "jewelwell: out of memory\n");
+}
+
+// Memory that runs out at any limit ends with one line and exit 1 (or, for one of the game's
+// own blocks, its stop with 203), never with an abort: also just above the least memory the
+// program loads in at all, where not even the exception that tells of it could be had. The
+// window game without a display and a headless replay, 10 KB at a time.
+TEST_F(FileSafetyTest, MemoryThatRunsOutAtAnyLimitEndsWithOneLine) {
+  if (Sanitized) GTEST_SKIP() << "the sanitized build takes no memory limit";
+  WriteFileBytes("game.rec", ReadFileBytes(std::string(JEWELWELL_SOURCE_DIR) +
+                                           "/tests/replays/cascade/game.rec"));
+  // "KB CODE LINES" for each limit the program loads in (the loader's own failure is 127).
+  const std::string sweep =
+      "run() { (ulimit -v $1; ulimit -c 0; shift; exec \"$@\" >/dev/null 2>err.txt); }; "
+      "least=8000; while run $least " +
+      Game() +
+      " --version; [ $? = 127 ]; do "
+      "least=$((least + 200)); [ $least -lt 400000 ] || exit 1; done; "
+      "for kb in $(seq $((least - 200)) 10 $((least + 1500))); do "
+      "for args in '--dir play' '--replay game.rec --headless --quiet'; do "
+      "run $kb env -u DISPLAY -u WAYLAND_DISPLAY " +
+      Game() +
+      " $args; code=$?; "
+      "[ $code = 127 ] || echo \"$kb $code $(wc -l <err.txt)\" >>sweep.txt; done; done";
+  fs::create_directory("play");
+  ASSERT_EQ(Sh(sweep), 0) << Stderr();
+  std::ifstream in("sweep.txt");
+  int runs = 0, outOfMemory = 0;
+  for (int kb, code, lines; in >> kb >> code >> lines; ++runs) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+    EXPECT_TRUE(code == 0 || code == 1 || code == 203) << code;
+    EXPECT_EQ(lines, code == 0 ? 0 : 1);
+    outOfMemory += code != 0;
+  }
+  EXPECT_GT(runs, 100);
+  EXPECT_GT(outOfMemory, 0);
 }
 
 TEST_F(FileSafetyTest, BytesEchoedFromAFileAreShownEscaped) {
