@@ -223,8 +223,16 @@ TEST_F(NothingLostTest, SignalDuringTheLockWaitEndsTheProgramAtOnceWithoutWritin
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto signalled = std::chrono::steady_clock::now();
     ::kill(pid, signal);
+    // A program that goes on waiting is ended after 10 s, and fails the test.
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() - signalled > std::chrono::seconds(10)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     const auto took = std::chrono::steady_clock::now() - signalled;
     ::close(out[0]);
     ::close(folder);
