@@ -23,6 +23,7 @@
 #include "app/options.h"
 #include "app/play.h"
 #include "app/play_folder.h"
+#include "app/replay_folder.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
@@ -104,7 +105,7 @@ std::string RecordRefusal(const Options& options) {
                               : std::optional<fs::path>(options.dir);
   if (!playFolder) return {};  // no folder to play in: the game stops before it records anything
   const fs::path folder = *playFolder;
-  for (const char* name : FolderFiles) {
+  for (const std::string& name : FolderFiles()) {
     const fs::path own = folder / name;
     struct stat ownInfo;
     std::error_code ownError;
@@ -115,7 +116,7 @@ std::string RecordRefusal(const Options& options) {
                           !ownError;
     if (sameFile || sameName) {
       return std::string("that is the game's own ") +
-             (std::string(name) == HighScoreFile ? "high-score table" : "background picture") +
+             (name == HighScoreFile ? "high-score table" : "background picture") +
              " in the play folder; record to another file";
     }
   }

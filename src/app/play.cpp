@@ -22,6 +22,7 @@ bool EnterDir(const Options& options) {
 
 std::optional<int> PrepareReplay(const Options& options, ReplayScript* script,
                                  SnapshotOptions* snapshots) {
+  carriedFiles.names = FolderFiles();
   if (auto error = LoadReplayScript(options.replay, script)) {
     const std::string where =
         error->line == 0 ? options.replay : options.replay + ":" + std::to_string(error->line);

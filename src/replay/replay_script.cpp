@@ -22,6 +22,8 @@
 
 namespace jw {
 
+CarriedFiles carriedFiles;
+
 namespace {
 
 bool Blank(char c) {
@@ -88,11 +90,19 @@ std::optional<BiosKey> ParseKey(std::string_view text) {
   return KeyByName(text);
 }
 
-bool FolderFileName(std::string_view name) {
-  for (const char* allowed : FolderFiles) {
-    if (name == allowed) return true;
-  }
-  return false;
+bool CarriedFileName(std::string_view name) {
+  return std::find(carriedFiles.names.begin(), carriedFiles.names.end(), name) !=
+         carriedFiles.names.end();
+}
+
+// As "TABLE or PICTURE1 .. PICTURE5" says them: the table, then the first and last picture.
+std::string CarriedFileNames() {
+  const std::vector<std::string>& names = carriedFiles.names;
+  if (names.empty()) return "a file of the game's folder";
+  std::string text = names.front();
+  if (names.size() > 1) text += " or " + names[1];
+  if (names.size() > 2) text += " .. " + names.back();
+  return text;
 }
 
 int HexDigit(char c) {
@@ -102,7 +112,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-constexpr size_t MaxCarriedBytes = 65536;
 constexpr size_t ReadChunk = 65536;
 
 std::optional<ScriptError> CannotRead(int error) {
@@ -144,8 +153,8 @@ std::optional<std::string> ParseStartFile(std::string_view text, StartFile* file
     if (end > at) words.push_back(text.substr(at, end - at));
     at = end + 1;
   }
-  if (words.size() < 2 || !FolderFileName(words[0])) {
-    return "file needs Kel.His or back1.pic .. back5.pic, then absent, bytes or crc32";
+  if (words.size() < 2 || !CarriedFileName(words[0])) {
+    return "file needs " + CarriedFileNames() + ", then absent, bytes or crc32";
   }
   file->name = std::string(words[0]);
   if (words[1] == "absent" && words.size() == 2) return std::nullopt;

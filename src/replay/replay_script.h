@@ -19,7 +19,7 @@ using ScriptItem = TimelineItem;
 // What a recording found in the game's folder at its start: the high-score table's bytes, and
 // for each picture its size and checksum; or that the file was absent.
 struct StartFile {
-  std::string name;  // "Kel.His" or "back1.pic" .. "back5.pic"
+  std::string name;  // one of carriedFiles.names
   bool present = false;
   bool hasBytes = false;       // the bytes themselves (the table)
   std::vector<uint8_t> bytes;  // when hasBytes
@@ -38,9 +38,15 @@ struct ReplayScript {
   std::string path;
 };
 
-// The files of the game's folder that a recording carries.
-inline constexpr const char* FolderFiles[] = {"Kel.His",   "back1.pic", "back2.pic",
-                                              "back3.pic", "back4.pic", "back5.pic"};
+// The files of the game's folder that a recording carries, as its file lines name them: the
+// table first, then the pictures. The app sets them, from the layers that own the names, before
+// it reads a script (app/replay_folder.h); a file line naming any other is malformed.
+struct CarriedFiles {
+  std::vector<std::string> names;
+};
+extern CarriedFiles carriedFiles;
+// The most bytes a file line carries: a larger table is carried as absent.
+inline constexpr size_t MaxCarriedBytes = 65536;
 
 // The CRC-32 (as zip and PNG use it) of bytes.
 uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t crc = 0);
