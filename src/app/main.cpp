@@ -22,16 +22,17 @@
 #include "app/options.h"
 #include "app/play.h"
 #include "app/play_folder.h"
+#include "app/replay_folder.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
 #include "platform/file_writer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/record_file.h"
-#include "platform/replay/replay_script.h"
-#include "platform/replay/script_writer.h"
-#include "platform/replay/snapshots.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/services.h"
+#include "replay/replay_script.h"
+#include "replay/script_writer.h"
+#include "replay/snapshots.h"
 #include "scores/high_scores.h"
 
 namespace jw::app {
@@ -61,7 +62,7 @@ std::string RecordRefusal(const Options& options) {
       options.dir.empty() ? PlayersFolder(&why) : std::optional<fs::path>(options.dir);
   if (!playFolder) return {};  // no folder to play in: the game stops before it records anything
   const fs::path folder = *playFolder;
-  for (const char* name : FolderFiles) {
+  for (const std::string& name : FolderFiles()) {
     const fs::path own = folder / name;
     struct stat ownInfo;
     std::error_code ownError;
@@ -72,7 +73,7 @@ std::string RecordRefusal(const Options& options) {
                           !ownError;
     if (sameFile || sameName) {
       return std::string("that is the game's own ") +
-             (std::string(name) == HighScoreFile ? "high-score table" : "background picture") +
+             (name == HighScoreFile ? "high-score table" : "background picture") +
              " in the play folder; record to another file";
     }
   }

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "app/play_folder.h"
+#include "app/replay_folder.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
-#include "platform/replay/replay_folder.h"
 #include "platform/services.h"
 
 namespace jw::app {
@@ -23,6 +23,7 @@ bool EnterDir(const Options& options) {
 
 std::optional<int> PrepareReplay(const Options& options, ReplayScript* script,
                                  SnapshotOptions* snapshots) {
+  carriedFiles.names = FolderFiles();
   if (auto error = LoadReplayScript(options.replay, script)) {
     const std::string where =
         error->line == 0 ? options.replay : options.replay + ":" + std::to_string(error->line);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/file_writer.h"
+#include "screen/background.h"
 
 namespace jw::app {
 
@@ -20,9 +21,6 @@ namespace {
 
 constexpr char FolderName[] = "jewelwell";
 constexpr char DataUnderHome[] = ".local/share";
-// The five background pictures the game picks from.
-constexpr const char* PictureNames[] = {"back1.pic", "back2.pic", "back3.pic", "back4.pic",
-                                        "back5.pic"};
 constexpr char BuildTreePictures[] = "pictures";
 constexpr mode_t PictureMode = 0644;  // less what the umask takes away
 constexpr size_t CopyChunk = 64 * 1024;

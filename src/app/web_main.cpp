@@ -16,15 +16,16 @@
 
 #include "app/options.h"
 #include "app/play.h"
-#include "pic/convert.h"
-#include "pic/picture.h"
+#include "picture/convert.h"
+#include "picture/picture.h"
 #include "platform/backend.h"
 #include "platform/file_writer.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/replay/replay_script.h"
-#include "platform/replay/script_writer.h"
 #include "platform/services.h"
 #include "platform/web/web_backend.h"
+#include "replay/replay_script.h"
+#include "replay/script_writer.h"
+#include "screen/background.h"
 
 namespace jw::app {
 
@@ -40,13 +41,10 @@ constexpr char ReplayFolder[] = "/replay";
 // The recording of the visit, which the page offers as a download.
 constexpr char VisitRecording[] = "/tmp/visit.rec";
 
-const char* const BundledPictures[] = {"back1.pic", "back2.pic", "back3.pic", "back4.pic",
-                                       "back5.pic"};
-
 // Our pictures go in only where the player has none of that name.
 void AddBundledPictures(const std::string& folder) {
   namespace fs = std::filesystem;
-  for (const char* name : BundledPictures) {
+  for (const char* name : PictureNames) {
     const fs::path from = fs::path(BundleFolder) / name, to = fs::path(folder) / name;
     std::error_code error;
     if (fs::exists(to, error) || !fs::exists(from, error)) continue;

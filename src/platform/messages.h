@@ -17,7 +17,7 @@ std::string Printable(const std::string& text);
 void NoteFileFailure(const std::string& name, const std::string& why, int number);
 // Forgets the last failure: the file's next operation went well.
 void NoteFileSuccess();
-// The line that follows runtime error number when a file caused it, "jewelwell: Kel.His:
+// The line that follows runtime error number when a file caused it, "jewelwell: FILE:
 // Permission denied", or empty.
 std::string FileFailureLine(int number);
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/key_table.h"
-#include "platform/replay/replay_script.h"
-#include "platform/replay/script_writer.h"
 #include "platform/timeline.h"
+#include "replay/replay_script.h"
+#include "replay/script_writer.h"
 #include "support/temp_dir.h"
 
 namespace jw {
@@ -227,6 +227,24 @@ TEST_F(ReplayCommandTest, HeadlessReplayTellsEachGame) {
   test::WriteFileBytes("two.txt", std::vector<uint8_t>(two.begin(), two.end()));
   EXPECT_EQ(stdoutOf("--replay two.txt --headless"),
             "game 1: score 0, level 0, 0 jewels\ngame 2: score 0, level 0, 0 jewels\n");
+}
+
+// Each game's summary counts that game's jewels only: the recorded game clears six, and a second
+// game quit at once after it has cleared none.
+TEST_F(ReplayCommandTest, EachGameCountsItsOwnJewels) {
+  const auto recorded =
+      test::ReadFileBytes(std::string(JEWELWELL_SOURCE_DIR) + "/tests/replays/cascade/game.rec");
+  std::string script(recorded.begin(), recorded.end());
+  const size_t end = script.rfind("key e\n");  // the again prompt's "end"
+  ASSERT_NE(end, std::string::npos);
+  script = script.substr(0, end) + "key a\nwait 2\nkey esc\nwait 1\nkey e\n";
+  test::WriteFileBytes("two.rec", std::vector<uint8_t>(script.begin(), script.end()));
+  const std::string command =
+      std::string(JEWELWELL_BINARY) + " --replay two.rec --headless >stdout.txt 2>stderr.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0) << Stderr();
+  const auto out = test::ReadFileBytes("stdout.txt");
+  EXPECT_EQ(std::string(out.begin(), out.end()),
+            "game 1: score 6, level 0, 6 jewels\ngame 2: score 0, level 0, 0 jewels\n");
 }
 
 }  // namespace

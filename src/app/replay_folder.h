@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay/replay_script.h"
+#include "replay/replay_script.h"
 
 namespace jw {
 
@@ -19,10 +19,15 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error);
 // Removes the folder and all in it, if one was made (an exit step).
 void RemoveReplayFolder();
 
+// The files of the game's folder that a recording carries: the high-score table (scores/), then
+// the pictures (screen/).
+const std::vector<std::string>& FolderFiles();
+
 // The current folder's files as a recording carries them: the table's bytes, the pictures' sizes
 // and checksums; anything that is not a readable plain file counts as absent.
 std::vector<StartFile> DescribeFolder();
-// The script line for one of them: "file Kel.His bytes ...", "file back1.pic absent", ...
+// The script line for one of them: "file NAME bytes HEX", "file NAME crc32 HEX SIZE" or
+// "file NAME absent".
 std::string StartFileLine(const StartFile& file);
 
 }  // namespace jw

@@ -1,4 +1,4 @@
-#include "platform/replay/replay_folder.h"
+#include "app/replay_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,6 +16,8 @@
 
 #include "platform/file_writer.h"
 #include "platform/record_file.h"
+#include "scores/high_scores.h"
+#include "screen/background.h"
 
 namespace jw {
 
@@ -24,8 +26,7 @@ namespace {
 constexpr char FolderPrefix[] = "jewelwell-replay-";
 // All the game ever reads of a picture is its first 64000 bytes (a shorter one stops it), and
 // of the table its first ten records: a copy of that much plays the same.
-constexpr uint64_t MostTheGameReads = 64000;
-constexpr size_t MaxTableBytes = 65536;
+constexpr uint64_t MostTheGameReads = PictureBytes;
 
 std::string replayFolder;
 
@@ -152,6 +153,15 @@ const StartFile* LineFor(const ReplayScript& script, const std::string& name) {
 
 }  // namespace
 
+const std::vector<std::string>& FolderFiles() {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> names = {HighScoreFile};
+    names.insert(names.end(), std::begin(PictureNames), std::end(PictureNames));
+    return names;
+  }();
+  return files;
+}
+
 void RemoveReplayFolder() {
   if (replayFolder.empty()) return;
   std::error_code ignored;
@@ -171,7 +181,8 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
   }
   replayFolder = pattern;
   std::string differing;
-  for (const char* name : FolderFiles) {
+  for (const std::string& file : FolderFiles()) {
+    const char* name = file.c_str();
     const StartFile* line = LineFor(script, name);
     if (line != nullptr && !line->present) continue;
     std::vector<uint8_t> bytes;
@@ -213,14 +224,14 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
 
 std::vector<StartFile> DescribeFolder() {
   std::vector<StartFile> files;
-  for (const char* name : FolderFiles) {
+  for (const std::string& name : FolderFiles()) {
     StartFile file;
     file.name = name;
-    const bool table = file.name == "Kel.His";
+    const bool table = file.name == HighScoreFile;
     if (table) {
       std::vector<uint8_t> bytes;
       uint64_t size = 0;
-      if (ReadStart(name, MaxTableBytes + 1, &bytes, &size) && size <= MaxTableBytes) {
+      if (ReadStart(name, MaxCarriedBytes + 1, &bytes, &size) && size <= MaxCarriedBytes) {
         file.present = file.hasBytes = true;
         file.size = bytes.size();
         file.bytes = std::move(bytes);
