@@ -150,14 +150,23 @@ bool WriteAll(int fd, const void* bytes, size_t size, WriteCall write) {
   return true;
 }
 
-int OpenPlainFile(const std::string& path, struct stat* info, std::string* why) {
+int OpenWithoutWaiting(const std::string& path, struct stat* info) {
   // Without O_NONBLOCK the open of a pipe would wait for a writer before fstat could look.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0 || ::fstat(fd, info) != 0) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
-    *why = std::strerror(error);
     errno = error;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+int OpenPlainFile(const std::string& path, struct stat* info, std::string* why) {
+  const int fd = OpenWithoutWaiting(path, info);
+  if (fd < 0) {
+    *why = std::strerror(errno);
     return -1;
   }
   if (!S_ISREG(info->st_mode)) {
@@ -166,8 +175,23 @@ int OpenPlainFile(const std::string& path, struct stat* info, std::string* why) 
     errno = EINVAL;
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+bool CreateNewFile(const std::string& path, const void* bytes, size_t size, mode_t mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes, size);
+  int error = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    ::unlink(path.c_str());
+    errno = error;
+  }
+  return written;
 }
 
 std::string FolderOf(const std::string& path) {

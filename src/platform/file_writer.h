@@ -24,8 +24,6 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/messages.h"  // Printable, for the files that took it from here
-
 namespace jw {
 
 // The sync call that makes a commit durable; tests replace it to see it made or skipped.
@@ -36,10 +34,16 @@ using WriteCall = ssize_t (*)(int fd, const void* bytes, size_t size);
 // takes nothing).
 bool WriteAll(int fd, const void* bytes, size_t size, WriteCall write = ::write);
 
-// Opens path for reading when it is a plain file, without waiting for a writer if it is a
-// pipe; its stat in *info. -1 with why (the system's reason, or "not a regular file") and errno
-// (EINVAL for anything but a plain file) otherwise.
+// Opens path for reading, whatever it is, without waiting for a writer if it is a pipe (the
+// reads then wait as usual); its stat in *info. -1 with errno set when it cannot be opened.
+int OpenWithoutWaiting(const std::string& path, struct stat* info);
+// The same for a plain file only. -1 with why (the system's reason, or "not a regular file")
+// and errno (EINVAL for anything but a plain file) otherwise.
 int OpenPlainFile(const std::string& path, struct stat* info, std::string* why);
+
+// Makes a file that must not exist yet (in a folder of the program's own), holding bytes and
+// with exactly mode; false with errno set, and nothing left, when it cannot.
+bool CreateNewFile(const std::string& path, const void* bytes, size_t size, mode_t mode);
 
 // Where a rewrite of a path goes.
 struct WriteTarget {
