@@ -17,14 +17,18 @@ fi
 
 # The copyright file carries the LICENSE's text and holder.
 licence_text() { sed -n '/^Permission/,$p' "$source_dir/LICENSE"; }
-copyright_text() { sed -n '/^ Permission/,$p' "$built/copyright" | sed 's/^ //; s/^\.$//'; }
+copyright_text() { sed -n '/^ Permission/,$p' "$source_dir/debian/copyright" | sed 's/^ //; s/^\.$//'; }
 cmp -s <(licence_text) <(copyright_text) || fail "the copyright file's licence is not LICENSE's"
 holder=$(grep -m1 '^Copyright' "$source_dir/LICENSE" | sed 's/^Copyright (c) //')
-grep -q "^Copyright: $holder\$" "$built/copyright" || fail "the copyright file does not name $holder"
+grep -q "^Copyright: $holder\$" "$source_dir/debian/copyright" ||
+  fail "debian/copyright does not name $holder"
 
-for page in jewelwell.6 jewelwell-pic.1; do
+for page in jewelwell.6 jewelwell-pic.1 jewelwell-replay.5; do
   warnings=$(groff -ww -z -man -t "$built/gz/$page" 2>&1)
   [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
+  # As man shows it on a terminal of 80 columns: no table or line too wide, no bad request.
+  warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$built/gz/$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man at 80 columns warns on $page: $warnings"
   # gzip -9n: no file name and no time stamp in the header, so builds are reproducible.
   header=$(od -An -tx1 -N8 "$built/gz/$page.gz" | tr -d ' \n')
   [ "${header:6:10}" = "0000000000" ] || fail "$page.gz carries a name or a time: $header"
