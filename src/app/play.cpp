@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "app/replay_folder.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
-#include "platform/replay/replay_folder.h"
 #include "platform/services.h"
 
 namespace jw::app {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/replay_folder.h"
 #include "platform/file_writer.h"
 #include "platform/record_file.h"
-#include "platform/replay/replay_folder.h"
-#include "platform/replay/replay_script.h"
+#include "replay/replay_script.h"
 #include "screen/background.h"
 #include "screen/frame_buffer.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "platform/replay/replay_folder.h"
+#include "app/replay_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
