@@ -11,6 +11,7 @@ jewelwell_check_packages=(
   xvfb xdotool x11-utils imagemagick evilwm xfonts-base
   libx11-dev libxtst-dev
   dpkg-dev lintian appstream desktop-file-utils groff-base
+  man-db autopkgtest diffoscope-minimal xauth
 )
 
 jewelwell_install_missing() {  # jewelwell_install_missing [play|check|web ...]: default play check

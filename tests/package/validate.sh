@@ -35,6 +35,20 @@ for page in jewelwell.6 jewelwell-pic.1 jewelwell-replay.5; do
   cmp -s <(gzip -dc "$built/gz/$page.gz") "$built/gz/$page" || fail "$page.gz is not $page"
 done
 
+# jewelwell-replay(5) is the installed form of docs/replay.md: each line command of the
+# document's table and each key name of its list is in the page's LINES and KEYS.
+replay_page=$(MANWIDTH=200 man -E UTF-8 -l "$built/gz/jewelwell-replay.5" 2>/dev/null)
+section() { sed -n "/^$1\$/,/^[A-Z]/p" <<<"$replay_page"; }
+for word in $(sed -n 's/^| `\([a-z]*\)[ `].*/\1/p' "$source_dir/docs/replay.md" | sort -u); do
+  grep -q "^       $word\b" <<<"$(section LINES)" ||
+    fail "jewelwell-replay.5 has no line '$word', which docs/replay.md has"
+done
+for name in $(sed -n '/^- a name:/,/^- `alt/p' "$source_dir/docs/replay.md" | grep -o '`[a-z0-9]*`' |
+  tr -d '`'); do
+  grep -qw -- "$name" <<<"$(section KEYS)" ||
+    fail "jewelwell-replay.5 has no key '$name', which docs/replay.md has"
+done
+
 for size in 16 22 24 32 48 64 128 256; do
   icon="$built/icons/${size}x${size}/apps/jewelwell.png"
   file "$icon" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" ||
