@@ -25,9 +25,9 @@ struct Wiring {
 // Enters --dir, if one was given; false after saying why not.
 bool EnterDir(const Options& options);
 
-// Loads the script, enters the folder to play in and says where snapshots go; nullopt when all
-// is well, else the exit code. A picture the script names that the folder lacks is looked for
-// in pictureSources (app/replay_folder.h).
+// Loads the script (its file lines may name the files of FolderFiles), enters the folder to play
+// in and says where snapshots go; nullopt when all is well, else the exit code. A picture the
+// script names that the folder lacks is looked for in pictureSources (app/replay_folder.h).
 std::optional<int> PrepareReplay(const Options& options,
                                  const std::vector<std::filesystem::path>& pictureSources,
                                  ReplayScript* script, SnapshotOptions* snapshots);
