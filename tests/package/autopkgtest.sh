@@ -24,7 +24,7 @@ trap cleanup EXIT
 code=0
 autopkgtest --output-dir "$work/out" "$dsc" "$deb" -- null >"$work/log" 2>&1 || code=$?
 # The summary: one line per test, "NAME PASS" or "NAME FAIL why".
-cat "$work/out/summary"
+cat "$work/out/summary" 2>/dev/null || true
 if [ "$code" != 0 ]; then
   cat "$work/log"
   fail "exit code $code"
