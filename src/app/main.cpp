@@ -39,6 +39,22 @@ namespace jw::app {
 
 namespace {
 
+// Where a replay looks for a picture its script names that the folder it plays from lacks, as
+// play would have it: the player's own folder, then the pictures that came with the game.
+std::vector<std::filesystem::path> PictureSources() {
+  std::vector<std::filesystem::path> sources;
+  std::string why;
+  if (const auto own = PlayersFolder(&why)) {
+    sources.push_back(*own);
+  }
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (const auto installed = FindInstalledPictures(program, JEWELWELL_PICTURES_FROM_GAMES)) {
+    sources.push_back(*installed);
+  }
+  return sources;
+}
+
 // "game 1: score 1234, level 3, 212 jewels" on stdout as each game of a headless replay ends.
 void PrintGameEnd(const GameEnd& end) {
   std::printf("game %d: score %d, level %d, %d jewels\n", end.number, static_cast<int>(end.score),
@@ -111,7 +127,9 @@ void WarnIfTableCannotBeKept() {
 int RunReplay(const Options& options) {
   static ReplayScript script;
   SnapshotOptions snapshots;
-  if (const auto code = PrepareReplay(options, &script, &snapshots)) return *code;
+  if (const auto code = PrepareReplay(options, PictureSources(), &script, &snapshots)) {
+    return *code;
+  }
   std::unique_ptr<Timeline> backend;
   if (options.headless) {
     backend = std::make_unique<HeadlessBackend>(script.clock, script.endTime);

@@ -21,8 +21,9 @@ bool EnterDir(const Options& options) {
   return false;
 }
 
-std::optional<int> PrepareReplay(const Options& options, ReplayScript* script,
-                                 SnapshotOptions* snapshots) {
+std::optional<int> PrepareReplay(const Options& options,
+                                 const std::vector<std::filesystem::path>& pictureSources,
+                                 ReplayScript* script, SnapshotOptions* snapshots) {
   carriedFiles.names = FolderFiles();
   if (auto error = LoadReplayScript(options.replay, script)) {
     const std::string where =
@@ -50,7 +51,7 @@ std::optional<int> PrepareReplay(const Options& options, ReplayScript* script,
   snapshots->folder = here;
   AddExitStep(RemoveReplayFolder);
   std::string error;
-  if (!EnterReplayFolder(*script, &error)) {
+  if (!EnterReplayFolder(*script, pictureSources, &error)) {
     Complain("cannot replay", error);
     return ExitFailed;
   }

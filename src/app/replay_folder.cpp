@@ -126,6 +126,17 @@ void RemoveDeadRunsFolders(const std::string& root) {
   }
 }
 
+// The part the game reads of the picture at path when it is the one the line names (told first
+// by its size, then by the checksum of that part); false for any other, or none.
+bool ReadNamedPicture(const std::string& path, const StartFile& line, std::vector<uint8_t>* bytes,
+                      mode_t* mode) {
+  struct stat info;
+  uint64_t size = 0;
+  return ::stat(path.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) == line.size &&
+         ReadStart(path, MostTheGameReads, bytes, &size, mode) && size == line.size &&
+         Crc32(bytes->data(), bytes->size()) == line.crc;
+}
+
 const StartFile* LineFor(const ReplayScript& script, const std::string& name) {
   for (const StartFile& file : script.files) {
     if (file.name == name) return &file;
@@ -152,7 +163,8 @@ void RemoveReplayFolder() {
   RecordFileDurable = true;
 }
 
-bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
+bool EnterReplayFolder(const ReplayScript& script,
+                       const std::vector<std::filesystem::path>& elsewhere, std::string* error) {
   const std::string root = TempRoot();
   RemoveDeadRunsFolders(root);
   std::string pattern = root + "/" + FolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
@@ -173,12 +185,12 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
     if (line != nullptr && line->hasBytes) {
       bytes = line->bytes;
     } else if (line != nullptr) {
-      // A picture the script names: the folder's must match it, told first by its size.
-      uint32_t crc = 0;
-      struct stat info;
-      if (::stat(name, &info) != 0 || static_cast<uint64_t>(info.st_size) != line->size ||
-          !FileCrc(name, &size, &crc) || size != line->size || crc != line->crc ||
-          !ReadStart(name, MostTheGameReads, &bytes, &size, &mode)) {
+      // A picture the script names: the folder's if it is that one, else one elsewhere that is.
+      bool found = ReadNamedPicture(name, *line, &bytes, &mode);
+      for (auto folder = elsewhere.begin(); !found && folder != elsewhere.end(); ++folder) {
+        found = ReadNamedPicture(*folder / name, *line, &bytes, &mode);
+      }
+      if (!found) {
         differing += (differing.empty() ? "" : ", ") + line->name;
         continue;
       }

@@ -112,7 +112,7 @@ int ReplayInPage(const Options& options) {
   AddBundledPictures(ReplayFolder);
   static ReplayScript script;
   SnapshotOptions snapshots;
-  if (const auto code = PrepareReplay(options, &script, &snapshots)) return *code;
+  if (const auto code = PrepareReplay(options, {BundleFolder}, &script, &snapshots)) return *code;
   Play(std::make_unique<HeadlessBackend>(script.clock, script.endTime),
        {&script, HandFrameToPage, nullptr});
 }

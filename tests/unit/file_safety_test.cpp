@@ -712,25 +712,29 @@ TEST_F(FileSafetyTest, ScriptsPastTheLimitsAreRefusedWithTheirLine) {
 
 // Memory that runs out at any limit ends with one line and exit 1 (or, for one of the game's
 // own blocks, its stop with 203), never with an abort: also just above the least memory the
-// program loads in at all, where not even the exception that tells of it could be had. The
-// window game without a display and a headless replay, 10 KB at a time.
+// program loads in at all, where not even the exception that tells of it could be had.
+// --version, the window game without a display and a headless replay, 10 KB at a time, at each
+// limit where the system's loader gets as far as the program (below, it fails with 127 or dies
+// in its own set-up before the program's first line).
 TEST_F(FileSafetyTest, MemoryThatRunsOutAtAnyLimitEndsWithOneLine) {
   if (Sanitized) GTEST_SKIP() << "the sanitized build takes no memory limit";
   WriteFileBytes("game.rec", ReadFileBytes(std::string(JEWELWELL_SOURCE_DIR) +
                                            "/tests/replays/cascade/game.rec"));
-  // "KB CODE LINES" for each limit the program loads in (the loader's own failure is 127).
+  // "KB CODE LINES" for each run at a limit the program is loaded in.
   const std::string sweep =
       "run() { (ulimit -v $1; ulimit -c 0; shift; exec \"$@\" >/dev/null 2>err.txt); }; "
-      "least=8000; while run $least " +
+      "loaded() { run $1 " +
       Game() +
-      " --version; [ $? = 127 ]; do "
+      " --version; code=$?; [ $code != 127 ] && [ $code != 139 ]; }; "
+      "least=8000; until loaded $least; do "
       "least=$((least + 200)); [ $least -lt 400000 ] || exit 1; done; "
       "for kb in $(seq $((least - 200)) 10 $((least + 1500))); do "
+      "loaded $kb || continue; echo \"$kb $code $(wc -l <err.txt)\" >>sweep.txt; "
       "for args in '--dir play' '--replay game.rec --headless --quiet'; do "
       "run $kb env -u DISPLAY -u WAYLAND_DISPLAY " +
       Game() +
       " $args; code=$?; "
-      "[ $code = 127 ] || echo \"$kb $code $(wc -l <err.txt)\" >>sweep.txt; done; done";
+      "echo \"$kb $code $(wc -l <err.txt)\" >>sweep.txt; done; done";
   fs::create_directory("play");
   ASSERT_EQ(Sh(sweep), 0) << Stderr();
   std::ifstream in("sweep.txt");
