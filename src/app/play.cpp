@@ -7,9 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "app/play_folder.h"
+#include "app/replay_folder.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
-#include "platform/replay/replay_folder.h"
 #include "platform/services.h"
 
 namespace jw::app {
@@ -20,8 +21,10 @@ bool EnterDir(const Options& options) {
   return false;
 }
 
-std::optional<int> PrepareReplay(const Options& options, ReplayScript* script,
-                                 SnapshotOptions* snapshots) {
+std::optional<int> PrepareReplay(const Options& options,
+                                 const std::vector<std::filesystem::path>& pictureSources,
+                                 ReplayScript* script, SnapshotOptions* snapshots) {
+  carriedFiles.names = FolderFiles();
   if (auto error = LoadReplayScript(options.replay, script)) {
     const std::string where =
         error->line == 0 ? options.replay : options.replay + ":" + std::to_string(error->line);
@@ -40,15 +43,15 @@ std::optional<int> PrepareReplay(const Options& options, ReplayScript* script,
   // Every replay plays in a private copy of the folder's table and pictures, with the script's
   // file lines on top, so the player's own table is never touched; the snapshots still come
   // here.
-  char here[4096];
-  if (!getcwd(here, sizeof here)) {
+  const std::string here = CurrentFolder();
+  if (here.empty()) {
     Complain("cannot find the current folder", std::strerror(errno));
     return ExitFailed;
   }
   snapshots->folder = here;
   AddExitStep(RemoveReplayFolder);
   std::string error;
-  if (!EnterReplayFolder(*script, &error)) {
+  if (!EnterReplayFolder(*script, pictureSources, &error)) {
     Complain("cannot replay", error);
     return ExitFailed;
   }

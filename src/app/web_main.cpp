@@ -16,17 +16,18 @@
 
 #include "app/options.h"
 #include "app/play.h"
-#include "pic/convert.h"
-#include "pic/inflated_png.h"
-#include "pic/picture.h"
+#include "picture/convert.h"
+#include "picture/inflated_png.h"
+#include "picture/picture.h"
 #include "platform/backend.h"
 #include "platform/file_writer.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/replay/replay_script.h"
-#include "platform/replay/script_writer.h"
 #include "platform/services.h"
 #include "platform/web/web_backend.h"
+#include "replay/replay_script.h"
+#include "replay/script_writer.h"
 #include "scores/high_scores.h"
+#include "screen/background.h"
 
 namespace jw::app {
 
@@ -45,13 +46,10 @@ constexpr int MaxPageSnapshots = 256;
 // The recording of the visit, which the page offers as a download.
 constexpr char VisitRecording[] = "/tmp/visit.rec";
 
-const char* const BundledPictures[] = {"back1.pic", "back2.pic", "back3.pic", "back4.pic",
-                                       "back5.pic"};
-
 // Our pictures go in only where the player has none of that name.
 void AddBundledPictures(const std::string& folder) {
   namespace fs = std::filesystem;
-  for (const char* name : BundledPictures) {
+  for (const char* name : PictureNames) {
     const fs::path from = fs::path(BundleFolder) / name, to = fs::path(folder) / name;
     std::error_code error;
     if (fs::exists(to, error) || !fs::exists(from, error)) continue;
@@ -96,8 +94,14 @@ int PlayInPage() {
   }
   if (!Enter(PlayFolder)) return ExitFailed;
   static std::optional<ScriptWriter> recorder;
-  if (std::FILE* record = std::fopen(VisitRecording, "w")) {
-    recorder.emplace(record);
+  DeferredFile record;
+  std::string error;
+  int number = 0;
+  std::FILE* out = nullptr;
+  if (record.Name(VisitRecording, &error, &number) &&
+      record.Begin(DeferredFile::From::Empty, &error, &number) &&
+      (out = fdopen(record.Release(), "w")) != nullptr) {
+    recorder.emplace(out);
     recorder->Line("# jewelwell recording; replay with: jewelwell --replay FILE [--headless]");
   }
   Play(OpenPage(LocalTimeOfDay()), {nullptr, HandFrameToPage, recorder ? &*recorder : nullptr});
@@ -114,7 +118,7 @@ int ReplayInPage(const Options& options) {
   AddBundledPictures(ReplayFolder);
   static ReplayScript script;
   SnapshotOptions snapshots;
-  if (const auto code = PrepareReplay(options, &script, &snapshots)) return *code;
+  if (const auto code = PrepareReplay(options, {BundleFolder}, &script, &snapshots)) return *code;
   auto keep = [](const TimelineItem& item) {
     static int kept = 0;
     if (++kept > MaxPageSnapshots) {

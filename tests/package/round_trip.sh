@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the package as a player would, plays from another folder, removes it, and checks that
-# nothing of it is left: tests/package/round_trip.sh build-package/jewelwell_VERSION_ARCH.deb
+# nothing of it is left: tests/package/round_trip.sh build-deb/jewelwell_VERSION_ARCH.deb
 # Needs root (it really installs); ./check runs it only as root.
 set -euo pipefail
 deb=$(realpath "$1")
@@ -14,13 +14,13 @@ fi
 work=$(mktemp -d)
 installed=0
 cleanup() {
-  if [ "$installed" = 1 ]; then apt-get remove -y -qq jewelwell >/dev/null 2>&1 || true; fi
+  if [ "$installed" = 1 ]; then apt-get -o DPkg::Lock::Timeout=300 remove -y -qq jewelwell >/dev/null 2>&1 || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -qq --no-install-recommends "$deb" </dev/null >"$work/apt.log" 2>&1 ||
+apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "$deb" </dev/null >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get install $deb failed"; }
 installed=1
 dpkg -L jewelwell >"$work/files"
@@ -34,6 +34,10 @@ version=$(dpkg-deb -f "$deb" Version)
 jewelwell-pic check /usr/share/games/jewelwell/back1.pic >/dev/null || fail "jewelwell-pic check failed"
 man -w jewelwell | grep -q '/usr/share/man/man6/jewelwell.6.gz' || fail "man jewelwell not found"
 man -w jewelwell-pic | grep -q '/usr/share/man/man1/jewelwell-pic.1.gz' || fail "no man jewelwell-pic"
+man -w jewelwell-replay | grep -q '/usr/share/man/man5/jewelwell-replay.5.gz' ||
+  fail "no man jewelwell-replay"
+[ "$(jewelwell-pic --version)" = "jewelwell-pic $version" ] ||
+  fail "jewelwell-pic --version: $(jewelwell-pic --version)"
 
 # A recorded game replays headless here, to exactly its snapshot.
 cp "$source_dir"/tests/replays/cascade/* "$work/"
@@ -48,7 +52,7 @@ for n in 1 2 3 4 5; do
     fail "the play folder did not get back$n.pic"
 done
 
-apt-get remove -y -qq jewelwell </dev/null >"$work/apt.log" 2>&1 ||
+apt-get -o DPkg::Lock::Timeout=300 remove -y -qq jewelwell </dev/null >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get remove jewelwell failed"; }
 installed=0
 left=()

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "pic/commands.h"
-#include "pic/convert.h"
-#include "pic/picture.h"
-#include "pic/png_io.h"
+#include "picture/convert.h"
+#include "picture/picture.h"
+#include "picture/png_io.h"
 #include "screen/background.h"
 #include "support/temp_dir.h"
 
@@ -201,6 +201,7 @@ TEST_F(PictureToolTest, UsageErrorsPrintTheUsage) {
       {"import", "a.png", "b.pic", "--mask"},
       {"export", "a.pic", "b.png", "--tint", "7"},
       {"export", "a.pic", "b.png", "--tint"},
+      {"--version", "extra"},
   };
   for (const auto& args : cases) {
     EXPECT_EQ(Run(args), ExitUsage) << (args.empty() ? "" : args[0]);

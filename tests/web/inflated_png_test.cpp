@@ -1,7 +1,7 @@
 // The page's PNG reader (the browser inflates, InflatedPng does the rest) gives the RGBA rows
 // that libpng gives the picture tool, for every kind of PNG: each colour type and bit depth,
 // transparency, interlacing, and each row filter.
-#include "pic/inflated_png.h"
+#include "picture/inflated_png.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "pic/picture.h"
-#include "pic/png_io.h"
+#include "picture/picture.h"
+#include "picture/png_io.h"
 
 namespace jw::pic {
 namespace {

@@ -1,0 +1,258 @@
+#include "app/replay_folder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/file_writer.h"
+#include "platform/messages.h"
+#include "platform/record_file.h"
+#include "scores/high_scores.h"
+#include "screen/background.h"
+
+namespace jw {
+
+namespace {
+
+constexpr char FolderPrefix[] = "jewelwell-replay-";
+// All the game ever reads of a picture is its first 64000 bytes (a shorter one stops it), and
+// of the table its first ten records: a copy of that much plays the same.
+constexpr uint64_t MostTheGameReads = PictureBytes;
+
+std::string replayFolder;
+
+// Opens a plain file for reading and gives its size; -1 for anything else (a pipe is not
+// waited for).
+int OpenPlain(const std::string& path, uint64_t* size, mode_t* mode = nullptr) {
+  struct stat info;
+  std::string why;
+  const int fd = OpenPlainFile(path, &info, &why);
+  if (fd < 0) return -1;
+  *size = static_cast<uint64_t>(info.st_size);
+  if (mode != nullptr) *mode = info.st_mode & 0777;
+  return fd;
+}
+
+// The first limit bytes of a plain file; false when there is no such file or it cannot be read.
+bool ReadStart(const std::string& path, uint64_t limit, std::vector<uint8_t>* bytes, uint64_t* size,
+               mode_t* mode = nullptr) {
+  const int fd = OpenPlain(path, size, mode);
+  if (fd < 0) return false;
+  bytes->assign(static_cast<size_t>(std::min(*size, limit)), 0);
+  size_t done = 0;
+  bool ok = true;
+  while (done < bytes->size()) {
+    const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  bytes->resize(done);
+  ::close(fd);
+  return ok;
+}
+
+// The CRC-32 of the part of a plain file the game reads (its first 64000 bytes: all of any
+// picture the game has ever made), and the file's size.
+bool FileCrc(const std::string& path, uint64_t* size, uint32_t* crc) {
+  const int fd = OpenPlain(path, size);
+  if (fd < 0) return false;
+  std::vector<uint8_t> chunk(MostTheGameReads);
+  *crc = 0;
+  for (uint64_t done = 0; done < MostTheGameReads;) {
+    const ssize_t n = ::read(fd, chunk.data(), MostTheGameReads - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    *crc = Crc32(chunk.data(), static_cast<size_t>(n), *crc);
+    done += static_cast<uint64_t>(n);
+  }
+  ::close(fd);
+  return true;
+}
+
+// Made absolute, since the replay changes into the folder and removes it from there.
+std::string TempRoot() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::error_code error;
+  const std::filesystem::path root = std::filesystem::absolute(tmp && *tmp ? tmp : "/tmp", error);
+  return error ? std::string(tmp && *tmp ? tmp : "/tmp") : root.string();
+}
+
+// The pid a replay folder's name carries, or 0 when the name is not one of ours.
+pid_t OwnerOf(const std::string& name) {
+  const std::string prefix = FolderPrefix;
+  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+  const char* digits = name.c_str() + prefix.size();
+  char* end = nullptr;
+  const long pid = std::strtol(digits, &end, 10);
+  return end != digits && *end == '-' && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the replay folders of this user whose run is gone (killed before it could clean up).
+void RemoveDeadRunsFolders(const std::string& root) {
+  DIR* dir = ::opendir(root.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> dead;
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t owner = OwnerOf(entry->d_name);
+    if (owner == 0 || owner == ::getpid()) continue;
+    const std::string path = root + "/" + entry->d_name;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+      continue;
+    }
+    if (::kill(owner, 0) != 0 && errno == ESRCH) dead.push_back(path);
+  }
+  ::closedir(dir);
+  for (const std::string& path : dead) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+}
+
+// The part the game reads of the picture at path when it is the one the line names (told first
+// by its size, then by the checksum of that part); false for any other, or none.
+bool ReadNamedPicture(const std::string& path, const StartFile& line, std::vector<uint8_t>* bytes,
+                      mode_t* mode) {
+  struct stat info;
+  uint64_t size = 0;
+  return ::stat(path.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) == line.size &&
+         ReadStart(path, MostTheGameReads, bytes, &size, mode) && size == line.size &&
+         Crc32(bytes->data(), bytes->size()) == line.crc;
+}
+
+const StartFile* LineFor(const ReplayScript& script, const std::string& name) {
+  for (const StartFile& file : script.files) {
+    if (file.name == name) return &file;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const std::vector<std::string>& FolderFiles() {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> names = {HighScoreFile};
+    names.insert(names.end(), std::begin(PictureNames), std::end(PictureNames));
+    return names;
+  }();
+  return files;
+}
+
+void RemoveReplayFolder() {
+  if (replayFolder.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(replayFolder, ignored);
+  replayFolder.clear();
+  RecordFileDurable = true;
+}
+
+bool EnterReplayFolder(const ReplayScript& script,
+                       const std::vector<std::filesystem::path>& elsewhere, std::string* error) {
+  const std::string root = TempRoot();
+  RemoveDeadRunsFolders(root);
+  std::string pattern = root + "/" + FolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) {
+    *error =
+        "cannot make a folder for the replay in " + Printable(root) + ": " + std::strerror(errno);
+    return false;
+  }
+  replayFolder = pattern;
+  std::string differing;
+  for (const std::string& file : FolderFiles()) {
+    const char* name = file.c_str();
+    const StartFile* line = LineFor(script, name);
+    if (line != nullptr && !line->present) continue;
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    mode_t mode = 0644;  // a copy keeps its file's mode, so the game takes it as it would that
+    if (line != nullptr && line->hasBytes) {
+      bytes = line->bytes;
+    } else if (line != nullptr) {
+      // A picture the script names: the folder's if it is that one, else one elsewhere that is.
+      bool found = ReadNamedPicture(name, *line, &bytes, &mode);
+      for (auto folder = elsewhere.begin(); !found && folder != elsewhere.end(); ++folder) {
+        found = ReadNamedPicture(*folder / name, *line, &bytes, &mode);
+      }
+      if (!found) {
+        differing += (differing.empty() ? "" : ", ") + line->name;
+        continue;
+      }
+    } else if (!ReadStart(name, MostTheGameReads, &bytes, &size, &mode)) {
+      continue;  // the folder has none (or none the game could read): neither has the copy
+    }
+    const std::string target = replayFolder + "/" + name;
+    if (!CreateNewFile(target, bytes.data(), bytes.size(), mode)) {
+      *error = "cannot write " + Printable(target) + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  if (!differing.empty()) {
+    std::fprintf(stderr,
+                 "jewelwell: warning: %s here %s not the recording's; the screens will differ\n",
+                 differing.c_str(), differing.find(',') == std::string::npos ? "is" : "are");
+  }
+  if (chdir(replayFolder.c_str()) != 0) {
+    *error = "cannot enter " + Printable(replayFolder) + ": " + std::strerror(errno);
+    return false;
+  }
+  RecordFileDurable = false;  // the table is rewritten here only, and the folder goes at exit
+  return true;
+}
+
+std::vector<StartFile> DescribeFolder() {
+  std::vector<StartFile> files;
+  for (const std::string& name : FolderFiles()) {
+    StartFile file;
+    file.name = name;
+    const bool table = file.name == HighScoreFile;
+    if (table) {
+      std::vector<uint8_t> bytes;
+      uint64_t size = 0;
+      if (ReadStart(name, MaxCarriedBytes + 1, &bytes, &size) && size <= MaxCarriedBytes) {
+        file.present = file.hasBytes = true;
+        file.size = bytes.size();
+        file.bytes = std::move(bytes);
+      }
+    } else {
+      file.present = FileCrc(name, &file.size, &file.crc);
+    }
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+std::string StartFileLine(const StartFile& file) {
+  std::string line = "file " + file.name;
+  if (!file.present) return line + " absent";
+  if (file.hasBytes) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    line += " bytes ";
+    for (const uint8_t byte : file.bytes) {
+      line += Hex[byte >> 4];
+      line += Hex[byte & 15];
+    }
+    return line;
+  }
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x", file.crc);
+  return line + " crc32 " + crc + " " + std::to_string(file.size);
+}
+
+}  // namespace jw

@@ -1,0 +1,543 @@
+#include "replay/replay_script.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/file_writer.h"
+#include "platform/key_table.h"
+#include "platform/messages.h"
+#include "platform/services.h"
+
+namespace jw {
+
+CarriedFiles carriedFiles;
+
+namespace {
+
+bool Blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+// The text without blanks at either end (a loop: the library's find_first_not_of looks each
+// character up in the set with a call of its own).
+std::string_view Trim(std::string_view text) {
+  size_t first = 0, end = text.size();
+  while (first < end && Blank(text[first])) ++first;
+  while (end > first && Blank(text[end - 1])) --end;
+  return text.substr(first, end - first);
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number* value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+// HH:MM:SS.CC
+bool ParseClock(std::string_view text, TimeOfDay* clock) {
+  unsigned h, m, s, c;
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return false;
+  if (!ParseNumber(text.substr(0, 2), &h) || !ParseNumber(text.substr(3, 2), &m) ||
+      !ParseNumber(text.substr(6, 2), &s) || !ParseNumber(text.substr(9, 2), &c)) {
+    return false;
+  }
+  if (h > 23 || m > 59 || s > 59 || c > 99) return false;
+  *clock = {static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(s),
+            static_cast<uint8_t>(c)};
+  return true;
+}
+
+// Milliseconds with up to six decimals, as nanoseconds.
+bool ParseMilliseconds(std::string_view text, uint64_t* ns) {
+  const size_t dot = text.find('.');
+  uint64_t whole, fraction = 0;
+  if (!ParseNumber(text.substr(0, dot), &whole) || whole >= 10'000'000) return false;
+  if (dot != std::string_view::npos) {
+    const std::string_view digits = text.substr(dot + 1);
+    if (digits.empty() || digits.size() > 6 || !ParseNumber(digits, &fraction)) return false;
+    for (size_t n = digits.size(); n < 6; ++n) fraction *= 10;
+  }
+  *ns = whole * NsPerMs + fraction;
+  return true;
+}
+
+std::optional<BiosKey> ParseKey(std::string_view text) {
+  if (text.size() == 1 && text[0] >= 32 && text[0] <= 126) {
+    return KeyForChar(static_cast<uint8_t>(text[0]));
+  }
+  const size_t space = text.find(' ');
+  if (space != std::string_view::npos) {
+    const std::string_view word = text.substr(0, space), number = Trim(text.substr(space + 1));
+    unsigned value;
+    if (!ParseNumber(number, &value) || value > 255) return std::nullopt;
+    if (word == "code") return BiosKey{static_cast<uint8_t>(value), 0};
+    if (word == "scan") return BiosKey{0, static_cast<uint8_t>(value)};
+    return std::nullopt;
+  }
+  return KeyByName(text);
+}
+
+bool CarriedFileName(std::string_view name) {
+  return std::find(carriedFiles.names.begin(), carriedFiles.names.end(), name) !=
+         carriedFiles.names.end();
+}
+
+// As "TABLE or PICTURE1 .. PICTURE5" says them: the table, then the first and last picture.
+std::string CarriedFileNames() {
+  const std::vector<std::string>& names = carriedFiles.names;
+  if (names.empty()) return "a file of the game's folder";
+  std::string text = names.front();
+  if (names.size() > 1) text += " or " + names[1];
+  if (names.size() > 2) text += " .. " + names.back();
+  return text;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+constexpr size_t ReadChunk = 65536;
+
+std::optional<ScriptError> CannotRead(int error) {
+  return ScriptError{0, std::string("cannot read it: ") + std::strerror(error)};
+}
+
+std::string LineTooLong() {
+  return "a line longer than " + std::to_string(MaxLineBytes / 1024) + " KB";
+}
+
+std::string TooLarge() {
+  return "the script is larger than " + std::to_string(MaxScriptBytes >> 20) + " MB";
+}
+
+std::string TooLate() {
+  return "the script goes on past " + std::to_string(MaxScriptHours) + " hours of virtual time";
+}
+
+// What a whole file comes to, once every line is read: empty, never a script at all (its first
+// command is no command, or it holds a NUL), or the first malformed line's error.
+std::optional<ScriptError> Verdict(int firstCommand, bool empty, bool binary,
+                                   std::optional<ScriptError> error) {
+  if (firstCommand == 0) {
+    return ScriptError{
+        0, empty ? "empty: nothing to replay" : "empty: nothing to replay, only comments"};
+  }
+  if (binary ||
+      (error && error->line == firstCommand && error->message.starts_with("unknown command"))) {
+    return ScriptError{0, "not a replay script (jewelwell-replay(5) describes them)"};
+  }
+  return error;
+}
+
+// NAME absent | NAME bytes HEX | NAME crc32 HEX SIZE
+std::optional<std::string> ParseStartFile(std::string_view text, StartFile* file) {
+  std::vector<std::string_view> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  if (words.size() < 2 || !CarriedFileName(words[0])) {
+    return "file needs " + CarriedFileNames() + ", then absent, bytes or crc32";
+  }
+  file->name = std::string(words[0]);
+  if (words[1] == "absent" && words.size() == 2) return std::nullopt;
+  file->present = true;
+  if (words[1] == "bytes" && words.size() <= 3) {
+    const std::string_view hex = words.size() == 3 ? words[2] : std::string_view{};
+    if (hex.size() % 2 != 0 || hex.size() / 2 > MaxCarriedBytes) return "bad bytes";
+    for (size_t n = 0; n < hex.size(); n += 2) {
+      const int high = HexDigit(hex[n]), low = HexDigit(hex[n + 1]);
+      if (high < 0 || low < 0) return "bytes must be hexadecimal";
+      file->bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+    }
+    file->hasBytes = true;
+    file->size = file->bytes.size();
+    return std::nullopt;
+  }
+  if (words[1] == "crc32" && words.size() == 4) {
+    const auto [p, ec] =
+        std::from_chars(words[2].data(), words[2].data() + words[2].size(), file->crc, 16);
+    if (ec != std::errc() || p != words[2].data() + words[2].size() || words[2].size() != 8 ||
+        !ParseNumber(words[3], &file->size)) {
+      return "crc32 needs eight hexadecimal digits and a size";
+    }
+    return std::nullopt;
+  }
+  return "file needs absent, bytes HEX or crc32 HEX SIZE";
+}
+
+// A name of the current folder, the same as a C string: no folder, no hidden file, and no
+// control character (a NUL would cut the name short when the file is made).
+bool PlainPngName(std::string_view name) {
+  const bool control = std::any_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<uint8_t>(c) < 32 || c == 127; });
+  return name.size() > 4 && name.substr(name.size() - 4) == ".png" &&
+         name.find('/') == std::string_view::npos && name[0] != '.' && !control;
+}
+
+// The lines of a stream, as std::getline splits them, read a large block at a time: each line
+// is a view into the block, valid until the next. A line longer than MaxLineBytes is not read
+// to its end: its first MaxLineBytes + 1 bytes come back marked too long, and nothing after.
+class LineReader {
+ public:
+  struct Line {
+    std::string_view text;
+    bool ended = true;     // by a newline (the last line may have none)
+    bool tooLong = false;  // cut short
+  };
+
+  explicit LineReader(std::istream& in) : in_(in), buffer_(MaxLineBytes + ReadChunk + 1) {}
+
+  bool Next(Line* line) {
+    for (;;) {
+      const char* start = buffer_.data() + begin_;
+      if (const void* newline = std::memchr(start, '\n', end_ - begin_)) {
+        const size_t length = static_cast<const char*>(newline) - start;
+        *line = {std::string_view(start, length), true, length > MaxLineBytes};
+        begin_ += length + 1;
+        if (line->tooLong) eof_ = true, begin_ = end_;
+        return true;
+      }
+      if (end_ - begin_ > MaxLineBytes) {
+        *line = {std::string_view(start, MaxLineBytes + 1), false, true};
+        eof_ = true;
+        begin_ = end_;
+        return true;
+      }
+      if (!Fill()) {
+        if (begin_ == end_) return false;
+        *line = {std::string_view(start, end_ - begin_), false, false};  // no newline at the end
+        begin_ = end_;
+        return true;
+      }
+    }
+  }
+
+ private:
+  // Keeps the part of a line not yet ended (at most MaxLineBytes) and reads more after it;
+  // false at the end.
+  bool Fill() {
+    if (eof_) return false;
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    in_.read(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
+    const size_t got = static_cast<size_t>(in_.gcount());
+    end_ += got;
+    eof_ = !in_;
+    return got > 0 || !eof_;
+  }
+
+  std::istream& in_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0, end_ = 0;
+  bool eof_ = false;
+};
+
+// An open pipe or device read as a stream, as its writer gives it; the stream owns it.
+class DescriptorStream : public std::istream {
+ public:
+  explicit DescriptorStream(int fd) : std::istream(nullptr), buffer_(fd) { rdbuf(&buffer_); }
+  // The errno of a read that failed; 0 when none did.
+  int Error() const { return buffer_.error; }
+
+ private:
+  struct Buffer : std::streambuf {
+    explicit Buffer(int fd) : fd(fd) {}
+    ~Buffer() override { ::close(fd); }
+    int_type underflow() override {
+      for (;;) {
+        const ssize_t got = ::read(fd, bytes, sizeof bytes);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = errno;
+        if (got <= 0) return traits_type::eof();
+        setg(bytes, bytes, bytes + got);
+        return traits_type::to_int_type(bytes[0]);
+      }
+    }
+    int fd;
+    int error = 0;
+    char bytes[ReadChunk];
+  };
+  Buffer buffer_;
+};
+
+// Reads a script line by line: the clock and file lines go into a header, the keys and snapshots
+// come out one at a time, so that only the line being read is held.
+class ScriptLines {
+ public:
+  explicit ScriptLines(std::istream& in) : lines_(in) {}
+
+  // The next key or snapshot into *item (*got false at the end of the script), or the first
+  // malformed line's error.
+  std::optional<ScriptError> Next(ReplayScript* header, ScriptItem* item, bool* got) {
+    while (ready_.empty()) {
+      if (!NextLine()) {
+        *got = false;
+        return limitError_;
+      }
+      if (auto error = ParseLine(header)) return error;
+    }
+    *item = std::move(ready_.front());
+    ready_.pop_front();
+    *got = true;
+    return std::nullopt;
+  }
+
+  // Logical nanoseconds: where the lines read so far end.
+  uint64_t Cursor() const { return cursor_; }
+  // Reads the lines left, only to see them all.
+  void ReadToEnd() {
+    while (NextLine()) {
+    }
+  }
+  // What the lines read so far held: the first that is neither blank nor a comment (0: none),
+  // any byte at all, a NUL.
+  int FirstCommand() const { return firstCommand_; }
+  bool Empty() const { return line_ == 0; }
+  bool SawNul() const { return sawNul_; }
+  // The line where the script went past its size or a line past its length, if it did.
+  const std::optional<ScriptError>& LimitError() const { return limitError_; }
+
+ private:
+  // The next line, unless the script ends or goes past its limits there (LimitError).
+  bool NextLine() {
+    if (limitError_) return false;
+    LineReader::Line line;
+    if (!lines_.Next(&line)) return false;
+    raw_ = line.text;
+    ++line_;
+    // The first byte past the limits: of the whole script, or of this line.
+    const size_t bytes = raw_.size() + (line.ended ? 1 : 0);
+    const size_t tooLargeAt =
+        consumed_ + bytes > MaxScriptBytes ? MaxScriptBytes - consumed_ : SIZE_MAX;
+    const size_t tooLongAt = line.tooLong ? MaxLineBytes : SIZE_MAX;
+    if (tooLargeAt != SIZE_MAX || tooLongAt != SIZE_MAX) {
+      limitError_ = ScriptError{line_, tooLargeAt <= tooLongAt ? TooLarge() : LineTooLong()};
+      return false;
+    }
+    consumed_ += bytes;
+    if (firstCommand_ == 0) {
+      const std::string_view content = Trim(raw_);
+      if (!content.empty() && content[0] != '#') firstCommand_ = line_;
+    }
+    sawNul_ = sawNul_ || raw_.find('\0') != std::string_view::npos;
+    return true;
+  }
+  std::optional<ScriptError> ParseLine(ReplayScript* header);
+
+  LineReader lines_;
+  std::string_view raw_;  // the line being parsed, in the reader's buffer
+  int line_ = 0;
+  int firstCommand_ = 0;
+  bool sawNul_ = false;
+  size_t consumed_ = 0;  // bytes of the lines read so far
+  std::optional<ScriptError> limitError_;
+  uint64_t cursor_ = 0;
+  // The tick the cursor stands on after a wait line, so that the next wait need not find it.
+  uint64_t tick_ = 0;
+  bool onTick_ = true;
+  std::deque<ScriptItem> ready_;  // the keys of one type line
+};
+
+std::optional<ScriptError> ScriptLines::ParseLine(ReplayScript* header) {
+  const std::string_view raw = raw_;
+  const int line = line_;
+  const std::string_view content = Trim(raw);
+  if (content.empty() || content[0] == '#') return std::nullopt;
+  // The argument keeps its blanks: type takes everything after its single space, trailing
+  // blanks too.
+  std::string_view rest = raw;
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+  const size_t space = rest.find(' ');
+  const std::string_view word = Trim(rest.substr(0, space));
+  const std::string_view argument =
+      space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+  auto error = [&](const std::string& message) { return ScriptError{line, Printable(message)}; };
+  if (word == "clock") {
+    if (!ParseClock(Trim(argument), &header->clock)) {
+      return error("clock needs a time of day as HH:MM:SS.CC");
+    }
+  } else if (word == "wait") {
+    uint64_t ticks;
+    if (!ParseNumber(Trim(argument), &ticks) || ticks > MaxWaitTicks) {
+      return error("wait needs a number of ticks (0 to 100000000)");
+    }
+    // wait 0 leaves the moment as it is; counting from the tick before would go back in time.
+    if (ticks > 0) {
+      tick_ = (onTick_ ? tick_ : TicksBy(cursor_)) + ticks;
+      onTick_ = true;
+      cursor_ = TickTime(tick_);
+      if (cursor_ > MaxScriptNs) return error(TooLate());
+    }
+  } else if (word == "later") {
+    uint64_t ns;
+    if (!ParseMilliseconds(Trim(argument), &ns)) {
+      return error("later needs milliseconds (up to six decimals, below 10000000)");
+    }
+    cursor_ += ns;
+    onTick_ = onTick_ && ns == 0;
+    if (cursor_ > MaxScriptNs) return error(TooLate());
+  } else if (word == "key") {
+    const std::optional<BiosKey> key = ParseKey(Trim(argument));
+    if (!key) return error("unknown key '" + std::string(argument) + "'");
+    ready_.push_back({ScriptItem::Key, cursor_, key->ascii, key->scan, {}, line});
+  } else if (word == "type") {
+    if (argument.empty()) return error("type needs a text");
+    for (const char c : argument) {
+      if (c < 32 || c > 126) {
+        ready_.clear();
+        return error("type takes printable characters only");
+      }
+      const BiosKey key = KeyForChar(static_cast<uint8_t>(c));
+      ready_.push_back({ScriptItem::Key, cursor_, key.ascii, key.scan, {}, line});
+    }
+  } else if (word == "snap") {
+    const std::string_view name = Trim(argument);
+    if (!PlainPngName(name)) return error("snap needs a plain file name ending in .png");
+    ready_.push_back({ScriptItem::Snap, cursor_, 0, 0, std::string(name), line});
+  } else if (word == "file") {
+    StartFile file;
+    if (auto message = ParseStartFile(Trim(argument), &file)) return error(*message);
+    for (const StartFile& earlier : header->files) {
+      if (earlier.name == file.name) return error(file.name + " is given twice");
+    }
+    header->files.push_back(std::move(file));
+  } else {
+    return error("unknown command '" + std::string(word) + "'");
+  }
+  return std::nullopt;
+}
+
+constexpr int ExitScriptChanged = 2;
+
+}  // namespace
+
+std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScript* script) {
+  *script = ReplayScript{};
+  std::istringstream in(text);
+  ScriptLines lines(in);
+  for (;;) {
+    ScriptItem item;
+    bool got = false;
+    if (auto error = lines.Next(script, &item, &got)) return error;
+    if (!got) break;
+    script->items.push_back(std::move(item));
+  }
+  script->endTime = lines.Cursor();
+  return std::nullopt;
+}
+
+uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t crc) {
+  // A byte at a time through a table of the eight steps a byte takes bit by bit.
+  static const auto table = [] {
+    std::array<uint32_t, 256> t = {};
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+      t[n] = c;
+    }
+    return t;
+  }();
+  crc = ~crc;
+  for (size_t n = 0; n < size; ++n) crc = (crc >> 8) ^ table[(crc ^ bytes[n]) & 0xFF];
+  return ~crc;
+}
+
+std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScript* script) {
+  // A pipe's writer is not waited for at the open; the reads then wait as usual.
+  struct stat info;
+  const int fd = OpenWithoutWaiting(path, &info);
+  if (fd < 0) return CannotRead(errno);
+  if (S_ISDIR(info.st_mode)) {
+    close(fd);
+    return ScriptError{0, "a folder, not a replay script"};
+  }
+  // A plain file is read again as its events come due; a pipe cannot be read twice, so its
+  // events are held. Either is read through the same lines, under the same limits.
+  const bool plain = S_ISREG(info.st_mode);
+  std::shared_ptr<std::istream> in;
+  if (plain) {
+    close(fd);
+    in = std::make_shared<std::ifstream>(path, std::ios::binary);
+    if (!*in) return CannotRead(errno);
+  } else {
+    in = std::make_shared<DescriptorStream>(fd);
+  }
+  // Every line is checked before anything plays.
+  *script = ReplayScript{};
+  ScriptLines lines(*in);
+  std::optional<ScriptError> error;
+  for (bool got = true; got && !error;) {
+    ScriptItem item;
+    error = lines.Next(script, &item, &got);
+    if (got && !error && !plain) script->items.push_back(std::move(item));
+  }
+  lines.ReadToEnd();  // a NUL anywhere still tells a file that was never a script
+  if (!plain) {
+    if (const int why = static_cast<DescriptorStream&>(*in).Error()) return CannotRead(why);
+  }
+  if (in->bad()) return CannotRead(EIO);
+  if (lines.LimitError()) return lines.LimitError();  // read no further than the limits
+  if (auto verdict = Verdict(lines.FirstCommand(), lines.Empty(), lines.SawNul(), error)) {
+    return verdict;
+  }
+  script->endTime = lines.Cursor();
+  if (plain) {
+    script->file = std::move(in);
+    script->path = path;
+  }
+  return std::nullopt;
+}
+
+Timeline::EventSource ScriptEvents(const ReplayScript& script) {
+  if (!script.file) {
+    // A script parsed from text is short (a test's, a benchmark's): its items are kept here,
+    // so that the timeline may outlive it.
+    auto items = std::make_shared<const std::vector<ScriptItem>>(script.items);
+    return [items, next = size_t{0}](ScriptItem* item) mutable {
+      if (next == items->size()) return false;
+      *item = (*items)[next++];
+      return true;
+    };
+  }
+  struct Reading {
+    std::shared_ptr<std::istream> file;
+    std::string path;
+    ScriptLines lines;
+    ReplayScript header;  // the clock and file lines, already taken in the first reading
+  };
+  script.file->clear();
+  script.file->seekg(0);
+  auto reading =
+      std::make_shared<Reading>(Reading{script.file, script.path, ScriptLines(*script.file), {}});
+  return [reading](ScriptItem* item) {
+    bool got = false;
+    if (auto error = reading->lines.Next(&reading->header, item, &got)) {
+      std::fprintf(stderr, "jewelwell: %s:%d: the script changed while it played: %s\n",
+                   reading->path.c_str(), error->line, error->message.c_str());
+      ExitProgram(ExitScriptChanged);
+    }
+    return got;
+  };
+}
+
+}  // namespace jw

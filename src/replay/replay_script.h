@@ -1,0 +1,79 @@
+// The replay script: the keys and snapshots of a run at their moments on the game's clock, which
+// every backend plays alike (headless, in the window, on the page). The format is documented in
+// docs/replay.md.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/timeline.h"
+
+namespace jw {
+
+using ScriptItem = TimelineItem;
+
+// What a recording found in the game's folder at its start: the high-score table's bytes, and
+// for each picture its size and checksum; or that the file was absent.
+struct StartFile {
+  std::string name;  // one of carriedFiles.names
+  bool present = false;
+  bool hasBytes = false;       // the bytes themselves (the table)
+  std::vector<uint8_t> bytes;  // when hasBytes
+  uint32_t crc = 0;            // otherwise a checksum of the file and its size
+  uint64_t size = 0;
+};
+
+struct ReplayScript {
+  TimeOfDay clock;                // the time of day at the start
+  uint64_t endTime = 0;           // logical nanoseconds: the script is used up there
+  std::vector<ScriptItem> items;  // parsed from text or read from a pipe; empty from a plain file
+  std::vector<StartFile> files;
+  // A script loaded from a file keeps the file open and reads its events again, one at a
+  // time, as they come due (ScriptEvents): its memory does not grow with its length.
+  std::shared_ptr<std::istream> file;
+  std::string path;
+};
+
+// The files of the game's folder that a recording carries, as its file lines name them: the
+// table first, then the pictures. The app sets them, from the layers that own the names, before
+// it reads a script (app/replay_folder.h); a file line naming any other is malformed.
+struct CarriedFiles {
+  std::vector<std::string> names;
+};
+extern CarriedFiles carriedFiles;
+// The most bytes a file line carries: a larger table is carried as absent.
+inline constexpr size_t MaxCarriedBytes = 65536;
+
+// The CRC-32 (as zip and PNG use it) of bytes.
+uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t crc = 0);
+
+// What a script may take: its size, a line's length, and the virtual time it covers.
+inline constexpr uint64_t MaxScriptBytes = uint64_t{64} << 20;
+inline constexpr size_t MaxLineBytes = size_t{64} << 10;
+// Over a year: a recording of a window left open for months still replays.
+inline constexpr uint64_t MaxScriptHours = 10000;
+inline constexpr uint64_t MaxScriptNs = MaxScriptHours * 3600 * 1000 * NsPerMs;
+
+struct ScriptError {
+  int line;  // 0 when the file could not be read
+  std::string message;
+};
+
+// Parses a script's text; on a malformed line (or one past the limits) returns the first error,
+// whose message shows any byte of the line outside printable ASCII escaped.
+std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScript* script);
+// Checks every line of a file (a plain file, a pipe or a device, read no further than the
+// limits) and takes its clock, files and end; a plain file's events stay in it, to be read again
+// as they come due, and a pipe's, which cannot be read twice, are held in items.
+std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScript* script);
+// The script's keys and snapshots in order, for Timeline::TakeEventsFrom. A plain file is read
+// again as it plays: a line changed so that it no longer parses ends the program there (code 2,
+// naming the line); a change that still parses plays as the file now reads.
+Timeline::EventSource ScriptEvents(const ReplayScript& script);
+
+}  // namespace jw
