@@ -15,8 +15,11 @@
   let ready = false, startWanted = false, started = false, cannot = false, stderr = '';
   const snaps = {};
 
-  const say = (text) => { message.textContent = text; };
-  const unsay = (text) => { if (message.textContent === text) message.textContent = ''; };
+  const say = (text) => {
+    message.textContent = text;
+    document.body.classList.toggle('has-message', text !== '');
+  };
+  const unsay = (text) => { if (message.textContent === text) say(''); };
   const show = (text) => { overlay.textContent = text; overlay.hidden = false; };
 
   // --- The frame as a PNG --------------------------------------------------------------------
@@ -310,7 +313,8 @@
     const out = {};
     for (const [name, image] of Object.entries(snaps)) out[name] = base64Png(image);
     window.jewelwellReplay = {exitCode, stderr, snaps: out};
-    say('Replay ended with exit code ' + exitCode + (line ? ': ' + line : '.'));
+    const last = stderr.trim().split('\n').pop();
+    say('Replay ended with exit code ' + exitCode + (exitCode !== 0 && last ? ': ' + last : '.'));
   };
   const fetchReplay = async () => {
     const refusal = replayRefusal(replayName);
