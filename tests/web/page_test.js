@@ -1,7 +1,8 @@
-// The page in headless Chromium beside the native game: replays give the native snapshots pixel
-// for pixel, a game played with keys in the page replays natively to the frames the page showed,
-// the high-score table outlives a reload, a browser that refuses storage still plays, and a
-// dropped picture becomes what jewelwell-pic import makes of it.
+// The page in headless Chromium (and Firefox ESR where a test names both) beside the native game:
+// replays give the native snapshots pixel for pixel, scripts off the site or missing end as the
+// native game says, a game played with keys in the page replays natively to the frames the page
+// showed, the high-score table outlives a reload, a browser that refuses storage still plays,
+// and a dropped picture becomes what jewelwell-pic import makes of it.
 // Usage: node page_test.js NATIVE_BINARY
 'use strict';
 

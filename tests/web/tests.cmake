@@ -1,6 +1,7 @@
-# The page in headless Chromium beside the native game (tests/web/page_test.js): builds the site
-# with emscripten first. Outside ./check it is skipped, with a message, where emscripten,
-# Chromium or the test's npm packages are not installed; ./check installs them and requires it.
+# The page in headless Chromium and Firefox ESR beside the native game (tests/web/page_test.js,
+# storage_test.js): builds the site with emscripten first. Outside ./check it is skipped, with a
+# message, where emscripten, a browser or the test's npm packages are not installed; ./check
+# installs them and requires it.
 # The site is built into this build's own folder, from this build's pictures.
 add_test(NAME web_page COMMAND ${CMAKE_CURRENT_LIST_DIR}/run $<TARGET_FILE:jewelwell>
   ${CMAKE_BINARY_DIR}/pictures ${CMAKE_BINARY_DIR}/web)
