@@ -51,12 +51,13 @@ async function serve(extra = {}) {
 
 const Firefox = process.env.JEWELWELL_FIREFOX || '/usr/bin/firefox-esr';
 
-// Chromium, or Firefox ESR (over WebDriver BiDi) with which === 'firefox'.
-async function launch(userDataDir, which = 'chromium') {
+// Chromium, or Firefox ESR (over WebDriver BiDi) with which === 'firefox', with firefoxPrefs.
+async function launch(userDataDir, which = 'chromium', firefoxPrefs = {}) {
   if (which === 'firefox') {
     // Its profile is puppeteer's own temporary one; HOME keeps anything else it writes private.
     return puppeteer.launch({browser: 'firefox', executablePath: Firefox, headless: true,
-                             env: {...process.env, HOME: tempDir('jewelwell-firefox-home-')}});
+                             env: {...process.env, HOME: tempDir('jewelwell-firefox-home-')},
+                             extraPrefsFirefox: firefoxPrefs});
   }
   const args = ['--disable-gpu', '--no-first-run', '--no-default-browser-check'];
   // Chromium's sandbox cannot start as root (CI runs as root).

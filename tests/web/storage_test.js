@@ -78,10 +78,10 @@ test('two tabs that each enter a name both keep it', async ({browser, which}) =>
 }, BothBrowsers);
 
 test('a tab waiting for another to finish writing says so, and its name goes in after',
-     async ({browser}) => {
+     async ({browser, which}) => {
   const server = await lib.serve();
   try {
-    const other = await openPage(browser, server.url);
+    const other = await openGame(browser, server.url, which);
     await storeTable(other, emptyPlacesTable());
     // The other tab holds the folder's lock, as while it writes.
     await other.evaluate(() => new Promise((held) => navigator.locks.request('jewelwell-play-folder',
@@ -89,7 +89,7 @@ test('a tab waiting for another to finish writing says so, and its name goes in 
           window.releaseFolder = release;
           held();
         }))));
-    const page = await openPage(browser, server.url);
+    const page = await openGame(browser, server.url, which);
     await waitForStart(page);
     await playAndName(page, 'Cy');
     await messageMatches(page, /^Another tab is writing the high scores; still waiting/);
@@ -101,11 +101,23 @@ test('a tab waiting for another to finish writing says so, and its name goes in 
   } finally {
     server.close();
   }
-});
+}, BothBrowsers);
 
 // --- Quotas -----------------------------------------------------------------------------------
 
-async function quotaPage(browser, server, bytes) {
+// A page whose site may keep at most bytes: in Chromium a fresh context with its quota set over
+// CDP (setQuota changes it later), in Firefox a browser of its own with its storage limit set.
+async function quotaPage(browser, server, bytes, which = 'chromium') {
+  if (which === 'firefox') {
+    const own = await lib.launch(undefined, 'firefox',
+                                 {'dom.quotaManager.temporaryStorage.fixedLimit': Math.ceil(bytes / 1000)});
+    const page = await own.newPage();
+    page.jwFirefox = true;
+    page.jwErrors = [];
+    page.on('pageerror', (e) => page.jwErrors.push(e.message));
+    await page.goto(server.url);
+    return {context: own, page};
+  }
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.jwErrors = [];
@@ -127,11 +139,11 @@ const StartQuotas = [
 ];
 
 test('storage full at the start: the game plays to the end, and the page says what is not kept',
-     async ({browser}) => {
+     async ({browser, which}) => {
   const server = await lib.serve();
   try {
     for (const {bytes, message, kept} of StartQuotas) {
-      const {context, page} = await quotaPage(browser, server, bytes);
+      const {context, page} = await quotaPage(browser, server, bytes, which);
       await waitForStart(page);
       await page.click('#overlay');
       await page.waitForFunction(() => window.jewelwellFrame());
@@ -148,7 +160,7 @@ test('storage full at the start: the game plays to the end, and the page says wh
   } finally {
     server.close();
   }
-});
+}, BothBrowsers);
 
 test('storage that fills during the visit: a dropped picture and the table are said to be kept ' +
      'for the visit only, and the game goes on to its end', async ({browser}) => {
