@@ -60,6 +60,30 @@ void DrawCellBox(const CellBox& box, uint8_t fg, uint8_t bg) {
   DrawBox(box.left, box.top, box.right, box.bottom, fg, bg);
 }
 
+// The tile each cell of the well shows as the views last drew it, true while nothing else has
+// drawn on the well since: screenWrites.onWell is still what it was after that drawing. A cell
+// that shows its tile already is not drawn again.
+struct WellShown {
+  const uint8_t* tiles[RightWallColumn + 1][FloorRow + 1];  // nullptr: not known
+  uint32_t writes;
+};
+WellShown wellShown;
+
+bool WellShownInSync() {
+  return wellShown.writes == screenWrites.onWell;
+}
+
+// Draws tile in a cell of the well and notes it, while what the cells show is known.
+void ShowTile(int column, int row, const uint8_t* tile) {
+  const bool inSync = WellShownInSync() && column >= LeftWallColumn && column <= RightWallColumn &&
+                      row >= TopRow && row <= FloorRow;
+  PutSprite(CellX(column), CellY(row), tile);
+  if (inSync) {
+    wellShown.tiles[column][row] = tile;
+    wellShown.writes = screenWrites.onWell;
+  }
+}
+
 template <size_t N>
 void DrawLines(const TextLine (&lines)[N], uint8_t fg, uint8_t bg) {
   for (const TextLine& line : lines) DrawText(line.column, line.row, line.text, fg, bg);
@@ -88,12 +112,20 @@ const uint8_t* TileForCell(CellCode code) {
 void DrawCell(int16_t i, int16_t j) {
   const uint8_t* tile = TileForCell(board(i, j));
   if (tile == nullptr) return;  // the cell keeps what it showed
-  PutSprite(CellX(i), CellY(j), tile);
+  ShowTile(i, j, tile);
 }
 
+// Every cell as the board holds it; the cells that show their tile already are left as they are.
 void DrawBoard() {
+  if (!WellShownInSync()) {
+    wellShown = {};  // something else drew on the well: every cell is drawn
+    wellShown.writes = screenWrites.onWell;
+  }
   for (int16_t i = LeftWallColumn; i <= RightWallColumn; ++i) {
-    for (int16_t j = TopRow; j <= FloorRow; ++j) DrawCell(i, j);
+    for (int16_t j = TopRow; j <= FloorRow; ++j) {
+      const uint8_t* tile = TileForCell(board(i, j));
+      if (tile != nullptr && tile != wellShown.tiles[i][j]) ShowTile(i, j, tile);
+    }
   }
 }
 
@@ -102,13 +134,13 @@ void DrawStick() {
     const int row = stick.StickY + k - 1;
     if (row < TopRow) continue;  // still above the well
     const uint8_t* tile = JewelTile(stick.Current[k]);
-    if (tile != nullptr) PutSprite(CellX(stick.StickX), CellY(row), tile);
+    if (tile != nullptr) ShowTile(stick.StickX, row, tile);
   }
 }
 
 void EraseStick() {
   for (int row = stick.StickY; row <= stick.StickY + 2; ++row) {
-    if (row >= TopRow) PutSprite(CellX(stick.StickX), CellY(row), TileSet[TileEmpty]);
+    if (row >= TopRow) ShowTile(stick.StickX, row, TileSet[TileEmpty]);
   }
 }
 
@@ -140,7 +172,7 @@ void DrawNext() {
 void PauseGame() {
   game.Paused = true;  // no gravity step draws the stick over the pause screen
   for (int i = LeftWallColumn + 1; i < RightWallColumn; ++i) {
-    for (int j = TopRow; j < FloorRow; ++j) PutSprite(CellX(i), CellY(j), TileSet[TileEmpty]);
+    for (int j = TopRow; j < FloorRow; ++j) ShowTile(i, j, TileSet[TileEmpty]);
   }
   DrawCellBox(PauseBox, PauseText, PauseBack);
   DrawLines(PauseLines, PauseText, PauseBack);

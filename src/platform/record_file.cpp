@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "platform/backend.h"
 #include "platform/services.h"
@@ -17,6 +18,7 @@ namespace jw {
 ssize_t (*RecordFileWrite)(int fd, const void* buffer, size_t size) = ::write;
 double RecordFileLockSeconds = 5;
 bool RecordFileDurable = true;
+bool RecordFileKeptInMemory = false;
 
 namespace {
 
@@ -62,6 +64,21 @@ const char* ClosedBecause(const char* path, const struct stat& info) {
     return std::strerror(EACCES);
   }
   return nullptr;
+}
+
+// The files kept in memory (RecordFileKeptInMemory), by name.
+std::map<std::string, std::vector<uint8_t>> keptFiles;
+
+// The whole of an open file, or false (and nothing kept) when it cannot be read.
+bool ReadWhole(int fd, std::vector<uint8_t>* bytes) {
+  uint8_t block[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes->insert(bytes->end(), block, block + n);
+  }
 }
 
 int WriteErrorNumber(int error) {
@@ -145,7 +162,17 @@ RecordFile::~RecordFile() {
 void RecordFile::OpenExisting(const char* name) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  memory_ = nullptr;
   name_ = name;
+  if (RecordFileKeptInMemory) {
+    if (auto kept = keptFiles.find(name_); kept != keptFiles.end()) {
+      memory_ = &kept->second;
+      at_ = 0;
+      NoteSuccess();
+      result_ = 0;
+      return;
+    }
+  }
   struct stat info;
   if (::stat(name, &info) == 0) {
     if (const char* closed = ClosedBecause(name, info)) {
@@ -160,6 +187,12 @@ void RecordFile::OpenExisting(const char* name) {
     NoteErrno(name_, errno, result_);
     return;
   }
+  if (std::vector<uint8_t> bytes; RecordFileKeptInMemory && ReadWhole(fd_, &bytes)) {
+    ::close(fd_);
+    fd_ = -1;
+    memory_ = &(keptFiles[name_] = std::move(bytes));
+    at_ = 0;
+  }
   NoteSuccess();
   result_ = 0;
 }
@@ -173,8 +206,18 @@ int RecordFile::IoResult() {
 void RecordFile::Create(const char* name, const char* place) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  memory_ = nullptr;
   name_ = name;
   std::string why;
+  // A file this run has already rewritten in memory is never refused; any other is asked about
+  // on the disk, as ever.
+  const bool rewritten = RecordFileKeptInMemory && keptFiles.count(name_) != 0;
+  if (RecordFileKeptInMemory && (rewritten || !RewriteRefused(name, &why))) {
+    created_.clear();
+    memory_ = &created_;
+    at_ = 0;
+    return;
+  }
   if (RewriteRefused(name, &why)) {
     NoteFailure(name_, why, ErrorAccessDenied);
     ErrorStop(ErrorAccessDenied, place);
@@ -189,8 +232,17 @@ void RecordFile::Create(const char* name, const char* place) {
 }
 
 void RecordFile::Read(void* record, const char* place) {
-  if (fd_ < 0) ErrorStop(ErrorFileNotOpen, place);
   auto* bytes = static_cast<uint8_t*>(record);
+  if (memory_) {
+    if (memory_->size() - at_ < recordSize_) {
+      NoteFailure(name_, "the file ends inside a record", ErrorDiskRead);
+      ErrorStop(ErrorDiskRead, place);
+    }
+    std::memcpy(bytes, memory_->data() + at_, recordSize_);
+    at_ += recordSize_;
+    return;
+  }
+  if (fd_ < 0) ErrorStop(ErrorFileNotOpen, place);
   size_t done = 0;
   while (done < recordSize_) {
     const ssize_t n = ::read(fd_, bytes + done, recordSize_ - done);
@@ -203,8 +255,14 @@ void RecordFile::Read(void* record, const char* place) {
 }
 
 void RecordFile::Write(const void* record, const char* place) {
-  if (fd_ < 0) ErrorStop(ErrorFileNotOpen, place);
   const auto* bytes = static_cast<const uint8_t*>(record);
+  if (memory_) {
+    if (memory_->size() < at_ + recordSize_) memory_->resize(at_ + recordSize_);
+    std::memcpy(memory_->data() + at_, bytes, recordSize_);
+    at_ += recordSize_;
+    return;
+  }
+  if (fd_ < 0) ErrorStop(ErrorFileNotOpen, place);
   size_t done = 0;
   while (done < recordSize_) {
     const ssize_t n = RecordFileWrite(fd_, bytes + done, recordSize_ - done);
@@ -223,6 +281,7 @@ void RecordFile::Write(const void* record, const char* place) {
 }
 
 bool RecordFile::AtEnd(const char* place) {
+  if (memory_) return at_ >= memory_->size();
   if (fd_ < 0) ErrorStop(ErrorFileNotOpen, place);
   struct stat info;
   const off_t position = ::lseek(fd_, 0, SEEK_CUR);
@@ -235,6 +294,15 @@ bool RecordFile::AtEnd(const char* place) {
 }
 
 void RecordFile::Close(const char* place) {
+  if (memory_) {
+    const bool created = memory_ == &created_;
+    memory_ = nullptr;
+    if (created) {
+      keptFiles[name_] = std::move(created_);
+      NoteSuccess();
+    }
+    return;
+  }
   if (fd_ < 0) ErrorStop(ErrorFileNotOpen, place);
   const int fd = fd_;
   fd_ = -1;
@@ -263,6 +331,7 @@ void RecordFile::Close(const char* place) {
 }
 
 void RecordFile::Lock(const char* name, const char* place) {
+  if (RecordFileKeptInMemory) return;  // a private folder: no other game writes there
   for (;;) {
     int error = 0;
     if (lock_.Take(name, RecordFileLockSeconds, &error)) break;

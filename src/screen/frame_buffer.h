@@ -7,8 +7,25 @@
 #include <cstring>
 
 #include "platform/video.h"
+#include "screen/layout.h"
 
 namespace jw {
+
+// How many drawings have reached the well's pixels (layout.h) since the start: a view that
+// knows what it drew there can tell by it whether anything else has drawn over it since. Every
+// primitive that writes the frame (here, the text and the mode) counts itself.
+struct ScreenWrites {
+  uint32_t onWell;
+};
+extern ScreenWrites screenWrites;
+
+// Counts a drawing that covers the width x height block at (x, y), if it touches the well.
+inline void NoteDrawing(int x, int y, int width, int height) {
+  if (x <= WellPixels.right && x + width > WellPixels.left && y <= WellPixels.bottom &&
+      y + height > WellPixels.top) {
+    ++screenWrites.onWell;
+  }
+}
 
 // Whether a width x height block at (x, y) lies wholly on the screen, so that it is drawn by
 // whole rows without any clipping.
