@@ -23,6 +23,7 @@
 #include "app/options.h"
 #include "app/play.h"
 #include "app/play_folder.h"
+#include "app/window_module.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
@@ -30,7 +31,6 @@
 #include "platform/replay/replay_script.h"
 #include "platform/replay/script_writer.h"
 #include "platform/replay/snapshots.h"
-#include "platform/sdl/sdl_backend.h"
 #include "platform/services.h"
 #include "scores/high_scores.h"
 
@@ -143,7 +143,7 @@ int RunReplay(const Options& options) {
   } else {
     WindowOptions window{options.fullscreen, options.aspect, /*playback=*/true, false};
     std::string error;
-    backend = OpenWindow(window, script.clock, script.endTime, &error);
+    backend = OpenWindowFromModule(window, script.clock, script.endTime, &error);
     if (!backend) {
       Complain("cannot open a window", error);
       return ExitFailed;
@@ -176,7 +176,7 @@ int RunLive(const Options& options) {
   }
   WindowOptions window{options.fullscreen, options.aspect, /*playback=*/false, options.arrows};
   std::string error;
-  std::unique_ptr<Timeline> backend = OpenWindow(window, LocalTimeOfDay(), NoEnd, &error);
+  std::unique_ptr<Timeline> backend = OpenWindowFromModule(window, LocalTimeOfDay(), NoEnd, &error);
   if (!backend) {
     Complain("cannot open a window", error);
     return ExitFailed;
