@@ -144,11 +144,30 @@ void EraseStick() {
   }
 }
 
+namespace {
+
+// The level and score the status texts show as DrawStatus last drew them, true while nothing
+// else has drawn over them since; the same texts again would change no pixel.
+struct StatusShown {
+  bool drawn;
+  int16_t level;
+  int32_t score;
+  uint32_t writes;
+};
+StatusShown statusShown;
+
+}  // namespace
+
 void DrawStatus() {
+  if (statusShown.drawn && statusShown.writes == screenWrites.onStatus &&
+      statusShown.level == scoring.Level && statusShown.score == scoring.Score) {
+    return;
+  }
   // Level and Score never fall within a game, so each text covers the one before it.
   DrawText(2, 2, "Level:" + IntToText(scoring.Level), PanelText, PanelBack);
   DrawText(2, 4, "Score:" + IntToText(scoring.Score), PanelText, PanelBack);
   DrawText(2, 6, "Next :", PanelText, PanelBack);
+  statusShown = {true, scoring.Level, scoring.Score, screenWrites.onStatus};
 }
 
 void DrawControls() {

@@ -47,18 +47,24 @@ constexpr TintRamp TintRamps[TintCount] = {
     {false, false, true},  // blue
 };
 
-// Paints every background pixel with colourOf(mask index), column by column as the mask and
-// the picture run.
+// Paints every background pixel with colourOf(mask index). The mask and the picture run column
+// by column and the screen row by row, so the screen is painted in strips eight columns wide:
+// eight columns are read down together while each screen row gets eight neighbouring bytes.
 template <typename ColourOf>
 void PaintBackground(ColourOf colourOf) {
+  constexpr int Strip = 8;
+  static_assert(ScreenWidth % Strip == 0);
   const uint8_t* mask = background.ScreenMask.get();
   bool painted = false;
-  for (int x = 0; x < ScreenWidth; ++x) {
-    uint8_t* pixel = video.FrameBuffer + x;
-    for (int at = ColumnMajor(x, 0); at < ColumnMajor(x + 1, 0); ++at, pixel += ScreenWidth) {
-      if (mask[at] != MaskFree) continue;
-      *pixel = colourOf(at);
-      painted = true;
+  for (int left = 0; left < ScreenWidth; left += Strip) {
+    uint8_t* row = video.FrameBuffer + left;
+    for (int y = 0; y < ScreenHeight; ++y, row += ScreenWidth) {
+      for (int dx = 0; dx < Strip; ++dx) {
+        const int at = ColumnMajor(left + dx, y);
+        if (mask[at] != MaskFree) continue;
+        row[dx] = colourOf(at);
+        painted = true;
+      }
     }
   }
   if (painted) video.FrameChanged = true;

@@ -11,20 +11,24 @@
 
 namespace jw {
 
-// How many drawings have reached the well's pixels (layout.h) since the start: a view that
-// knows what it drew there can tell by it whether anything else has drawn over it since. Every
-// primitive that writes the frame (here, the text and the mode) counts itself.
+// How many drawings have reached the well's pixels and the status texts' (layout.h) since the
+// start: a view that knows what it drew there can tell by it whether anything else has drawn
+// over it since. Every primitive that writes the frame (here, the text and the mode) counts
+// itself.
 struct ScreenWrites {
   uint32_t onWell;
+  uint32_t onStatus;
 };
 extern ScreenWrites screenWrites;
 
-// Counts a drawing that covers the width x height block at (x, y), if it touches the well.
+inline bool Touches(const PixelRect& r, int x, int y, int width, int height) {
+  return x <= r.right && x + width > r.left && y <= r.bottom && y + height > r.top;
+}
+
+// Counts a drawing that covers the width x height block at (x, y) where it touches.
 inline void NoteDrawing(int x, int y, int width, int height) {
-  if (x <= WellPixels.right && x + width > WellPixels.left && y <= WellPixels.bottom &&
-      y + height > WellPixels.top) {
-    ++screenWrites.onWell;
-  }
+  if (Touches(WellPixels, x, y, width, height)) ++screenWrites.onWell;
+  if (Touches(StatusLinesPixels, x, y, width, height)) ++screenWrites.onStatus;
 }
 
 // Whether a width x height block at (x, y) lies wholly on the screen, so that it is drawn by
