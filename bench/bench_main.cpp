@@ -14,7 +14,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/replay/replay_folder.h"
+#include "app/replay_folder.h"
 #include "player.h"
 #include "scripted_play.h"
 #include "window_setup.h"

@@ -8,16 +8,16 @@
 #include <string>
 #include <system_error>
 
+#include "app/replay_folder.h"
 #include "game/board.h"
 #include "game/game_loop.h"
 #include "game/matches.h"
 #include "platform/backend.h"
 #include "platform/key_table.h"
-#include "platform/replay/replay_folder.h"
-#include "platform/replay/script_writer.h"
 #include "platform/services.h"
 #include "platform/timeline.h"
 #include "platform/video.h"
+#include "replay/script_writer.h"
 #include "scores/dialogs.h"
 
 namespace jw::bench {

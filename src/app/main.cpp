@@ -28,10 +28,10 @@
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/record_file.h"
-#include "platform/replay/replay_script.h"
-#include "platform/replay/script_writer.h"
-#include "platform/replay/snapshots.h"
 #include "platform/services.h"
+#include "replay/replay_script.h"
+#include "replay/script_writer.h"
+#include "replay/snapshots.h"
 #include "scores/high_scores.h"
 
 namespace jw::app {

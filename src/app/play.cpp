@@ -7,10 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "app/replay_folder.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
-#include "platform/record_file.h"
-#include "platform/replay/replay_folder.h"
 #include "platform/services.h"
 
 namespace jw::app {
@@ -53,9 +52,6 @@ std::optional<int> PrepareReplay(const Options& options, ReplayScript* script,
     Complain("cannot replay", error);
     return ExitFailed;
   }
-  // Nothing else reads the private folder's table, and it goes at exit: it is read once and
-  // then kept and rewritten in memory.
-  RecordFileKeptInMemory = true;
   return std::nullopt;
 }
 

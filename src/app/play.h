@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "app/options.h"
-#include "platform/replay/replay_script.h"
-#include "platform/replay/script_writer.h"
-#include "platform/replay/snapshots.h"
 #include "platform/timeline.h"
+#include "replay/replay_script.h"
+#include "replay/script_writer.h"
+#include "replay/snapshots.h"
 
 namespace jw::app {
 

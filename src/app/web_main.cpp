@@ -16,15 +16,15 @@
 
 #include "app/options.h"
 #include "app/play.h"
-#include "pic/convert.h"
-#include "pic/picture.h"
+#include "picture/convert.h"
+#include "picture/picture.h"
 #include "platform/backend.h"
 #include "platform/file_writer.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/replay/replay_script.h"
-#include "platform/replay/script_writer.h"
 #include "platform/services.h"
 #include "platform/web/web_backend.h"
+#include "replay/replay_script.h"
+#include "replay/script_writer.h"
 
 namespace jw::app {
 

@@ -18,7 +18,6 @@ namespace jw {
 ssize_t (*RecordFileWrite)(int fd, const void* buffer, size_t size) = ::write;
 double RecordFileLockSeconds = 5;
 bool RecordFileDurable = true;
-bool RecordFileKeptInMemory = false;
 
 namespace {
 
@@ -66,7 +65,8 @@ const char* ClosedBecause(const char* path, const struct stat& info) {
   return nullptr;
 }
 
-// The files kept in memory (RecordFileKeptInMemory), by name.
+// The files kept in memory (KeepRecordFilesInMemory), by name.
+bool RecordFileKeptInMemory = false;
 std::map<std::string, std::vector<uint8_t>> keptFiles;
 
 // The whole of an open file, or false (and nothing kept) when it cannot be read.
@@ -87,6 +87,11 @@ int WriteErrorNumber(int error) {
 }
 
 }  // namespace
+
+void KeepRecordFilesInMemory(bool keep) {
+  RecordFileKeptInMemory = keep;
+  keptFiles.clear();
+}
 
 void RemoveHalfWrittenFile() {
   if (pendingTemp[0] != '\0') ::unlink(pendingTemp);

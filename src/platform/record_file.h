@@ -48,8 +48,8 @@ class RecordFile {
   std::string name_;   // the file's own name
   FileWriter writer_;  // open while a Create is being written
   FolderLock lock_;
-  // With RecordFileKeptInMemory: the file's contents (read once, or written by a Create that
-  // Close commits) and the position in them.
+  // Kept in memory (KeepRecordFilesInMemory): the file's contents (read once, or written by a
+  // Create that Close commits) and the position in them.
   std::vector<uint8_t>* memory_ = nullptr;
   std::vector<uint8_t> created_;
   size_t at_ = 0;
@@ -86,7 +86,8 @@ extern double RecordFileLockSeconds;
 extern bool RecordFileDurable;
 // Whether the files are read from the disk once and then kept, and rewritten, in memory only:
 // in the private folder of a replay, where nothing else reads them and which goes at exit, so
-// a game's table update needs no file operations and no lock. Off everywhere else.
-extern bool RecordFileKeptInMemory;
+// a game's table update needs no file operations and no lock. Off everywhere else. Either way
+// what was kept so far is dropped.
+void KeepRecordFilesInMemory(bool keep);
 
 }  // namespace jw

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/key_table.h"
-#include "platform/replay/replay_script.h"
-#include "platform/replay/script_writer.h"
 #include "platform/timeline.h"
+#include "replay/replay_script.h"
+#include "replay/script_writer.h"
 #include "support/temp_dir.h"
 
 namespace jw {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay/replay_script.h"
+#include "replay/replay_script.h"
 #include "support/temp_dir.h"
 
 namespace jw {

@@ -8,7 +8,7 @@
 
 #include "game/game_loop.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/replay/replay_script.h"
+#include "replay/replay_script.h"
 #include "support/temp_dir.h"
 
 namespace jw {

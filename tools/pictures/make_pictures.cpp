@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pic/picture.h"
+#include "picture/picture.h"
 
 namespace jw::pic {
 namespace {

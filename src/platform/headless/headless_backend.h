@@ -3,8 +3,8 @@
 // gives the same run, byte for byte. docs/replay.md gives the script format and the timing.
 #pragma once
 
-#include "platform/replay/replay_script.h"
 #include "platform/timeline.h"
+#include "replay/replay_script.h"
 
 namespace jw {
 

@@ -8,8 +8,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/replay/png_snapshot.h"
 #include "platform/video.h"
+#include "replay/png_snapshot.h"
 
 namespace jw {
 

@@ -1,4 +1,4 @@
-#include "platform/replay/replay_folder.h"
+#include "app/replay_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -158,6 +158,7 @@ void RemoveReplayFolder() {
   std::filesystem::remove_all(replayFolder, ignored);
   replayFolder.clear();
   RecordFileDurable = true;
+  KeepRecordFilesInMemory(false);
 }
 
 bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
@@ -207,7 +208,8 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
     *error = "cannot enter " + Printable(replayFolder) + ": " + std::strerror(errno);
     return false;
   }
-  RecordFileDurable = false;  // the table is rewritten here only, and the folder goes at exit
+  RecordFileDurable = false;      // the table is rewritten here only, and the folder goes at exit
+  KeepRecordFilesInMemory(true);  // and nothing else reads it: once read, it stays in memory
   return true;
 }
 

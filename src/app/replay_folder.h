@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay/replay_script.h"
+#include "replay/replay_script.h"
 
 namespace jw {
 
