@@ -350,6 +350,10 @@ class ScriptLines {
     return true;
   }
   std::optional<ScriptError> ParseLine(ReplayScript* header);
+  // The lines a recording is made of, as it writes them ("wait 3", "later 16.778714",
+  // "key j"), taken the short way; false for any other line, or one with an error, which the
+  // long way then reads, so every line means and reports the same either way.
+  bool ParseRecorded();
 
   LineReader lines_;
   std::string_view raw_;  // the line being parsed, in the reader's buffer
@@ -365,7 +369,58 @@ class ScriptLines {
   std::deque<ScriptItem> ready_;  // the keys of one type line
 };
 
+// The digits of text as a number, when text is nothing but up to nine digits.
+bool PlainNumber(std::string_view text, uint64_t* value) {
+  if (text.empty() || text.size() > 9) return false;
+  uint64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *value = n;
+  return true;
+}
+
+bool ScriptLines::ParseRecorded() {
+  const std::string_view raw = raw_;
+  if (raw.starts_with("wait ")) {
+    uint64_t ticks;
+    if (!PlainNumber(raw.substr(5), &ticks) || ticks == 0 || ticks > MaxWaitTicks) return false;
+    const uint64_t tick = (onTick_ ? tick_ : TicksBy(cursor_)) + ticks;
+    if (TickTime(tick) > MaxScriptNs) return false;
+    tick_ = tick;
+    onTick_ = true;
+    cursor_ = TickTime(tick_);
+    return true;
+  }
+  if (raw.starts_with("later ")) {
+    const std::string_view number = raw.substr(6);
+    const size_t dot = number.find('.');
+    uint64_t whole, fraction;
+    if (dot == std::string_view::npos || number.size() - dot != 7 ||
+        !PlainNumber(number.substr(0, dot), &whole) || whole >= 10'000'000 ||
+        !PlainNumber(number.substr(dot + 1), &fraction)) {
+      return false;
+    }
+    const uint64_t ns = whole * NsPerMs + fraction;
+    if (cursor_ + ns > MaxScriptNs) return false;
+    cursor_ += ns;
+    onTick_ = onTick_ && ns == 0;
+    return true;
+  }
+  if (raw.starts_with("key ") && raw.size() > 4) {
+    const std::string_view name = raw.substr(4);
+    if (name[0] == ' ' || name[0] == '\t' || Blank(name.back())) return false;
+    const std::optional<BiosKey> key = ParseKey(name);
+    if (!key) return false;
+    ready_.push_back({ScriptItem::Key, cursor_, key->ascii, key->scan, {}, line_});
+    return true;
+  }
+  return false;
+}
+
 std::optional<ScriptError> ScriptLines::ParseLine(ReplayScript* header) {
+  if (ParseRecorded()) return std::nullopt;
   const std::string_view raw = raw_;
   const int line = line_;
   const std::string_view content = Trim(raw);
