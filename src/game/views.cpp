@@ -1,5 +1,6 @@
 #include "game/views.h"
 
+#include <cstring>
 #include <string>
 
 #include "game/board.h"
@@ -60,26 +61,29 @@ void DrawCellBox(const CellBox& box, uint8_t fg, uint8_t bg) {
   DrawBox(box.left, box.top, box.right, box.bottom, fg, bg);
 }
 
-// The tile each cell of the well shows as the views last drew it, true while nothing else has
-// drawn on the well since: screenWrites.onWell is still what it was after that drawing. A cell
-// that shows its tile already is not drawn again.
+// The code of the tile each cell of the well shows as the views last drew it, true while
+// nothing else has drawn on the well since: screenWrites.onWell is still what it was after that
+// drawing. A cell that shows its tile already is not drawn again. A cell not known holds a code
+// without a tile, which DrawCell would leave as it is anyway.
+constexpr CellCode NotKnown = JewelColours + 1;
+static_assert(NotKnown < CellWall);
 struct WellShown {
-  const uint8_t* tiles[RightWallColumn + 1][FloorRow + 1];  // nullptr: not known
+  CellCode codes[RightWallColumn + 1][FloorRow + 1];
   uint32_t writes;
 };
-WellShown wellShown;
+WellShown wellShown = {{}, ~uint32_t{0}};  // nothing known before the first drawing
 
 bool WellShownInSync() {
   return wellShown.writes == screenWrites.onWell;
 }
 
-// Draws tile in a cell of the well and notes it, while what the cells show is known.
-void ShowTile(int column, int row, const uint8_t* tile) {
+// Draws the tile of code in a cell of the well and notes it, while what the cells show is known.
+void ShowTile(int column, int row, CellCode code, const uint8_t* tile) {
   const bool inSync = WellShownInSync() && column >= LeftWallColumn && column <= RightWallColumn &&
                       row >= TopRow && row <= FloorRow;
   PutSprite(CellX(column), CellY(row), tile);
   if (inSync) {
-    wellShown.tiles[column][row] = tile;
+    wellShown.codes[column][row] = code;
     wellShown.writes = screenWrites.onWell;
   }
 }
@@ -112,19 +116,20 @@ const uint8_t* TileForCell(CellCode code) {
 void DrawCell(int16_t i, int16_t j) {
   const uint8_t* tile = TileForCell(board(i, j));
   if (tile == nullptr) return;  // the cell keeps what it showed
-  ShowTile(i, j, tile);
+  ShowTile(i, j, board(i, j), tile);
 }
 
 // Every cell as the board holds it; the cells that show their tile already are left as they are.
 void DrawBoard() {
   if (!WellShownInSync()) {
-    wellShown = {};  // something else drew on the well: every cell is drawn
+    std::memset(wellShown.codes, NotKnown, sizeof wellShown.codes);  // something else drew there
     wellShown.writes = screenWrites.onWell;
   }
+  constexpr size_t Rows = FloorRow - TopRow + 1;
   for (int16_t i = LeftWallColumn; i <= RightWallColumn; ++i) {
+    if (std::memcmp(&board.cells[i][TopRow], &wellShown.codes[i][TopRow], Rows) == 0) continue;
     for (int16_t j = TopRow; j <= FloorRow; ++j) {
-      const uint8_t* tile = TileForCell(board(i, j));
-      if (tile != nullptr && tile != wellShown.tiles[i][j]) ShowTile(i, j, tile);
+      if (board(i, j) != wellShown.codes[i][j]) DrawCell(i, j);
     }
   }
 }
@@ -134,20 +139,21 @@ void DrawStick() {
     const int row = stick.StickY + k - 1;
     if (row < TopRow) continue;  // still above the well
     const uint8_t* tile = JewelTile(stick.Current[k]);
-    if (tile != nullptr) ShowTile(stick.StickX, row, tile);
+    if (tile != nullptr) ShowTile(stick.StickX, row, stick.Current[k], tile);
   }
 }
 
 void EraseStick() {
   for (int row = stick.StickY; row <= stick.StickY + 2; ++row) {
-    if (row >= TopRow) ShowTile(stick.StickX, row, TileSet[TileEmpty]);
+    if (row >= TopRow) ShowTile(stick.StickX, row, CellEmpty, TileSet[TileEmpty]);
   }
 }
 
 namespace {
 
 // The level and score the status texts show as DrawStatus last drew them, true while nothing
-// else has drawn over them since; the same texts again would change no pixel.
+// else has drawn over them since and they lie within StatusLines; the same texts again would
+// change no pixel.
 struct StatusShown {
   bool drawn;
   int16_t level;
@@ -164,10 +170,14 @@ void DrawStatus() {
     return;
   }
   // Level and Score never fall within a game, so each text covers the one before it.
-  DrawText(2, 2, "Level:" + IntToText(scoring.Level), PanelText, PanelBack);
-  DrawText(2, 4, "Score:" + IntToText(scoring.Score), PanelText, PanelBack);
+  const std::string level = "Level:" + IntToText(scoring.Level);
+  const std::string score = "Score:" + IntToText(scoring.Score);
+  DrawText(2, 2, level, PanelText, PanelBack);
+  DrawText(2, 4, score, PanelText, PanelBack);
   DrawText(2, 6, "Next :", PanelText, PanelBack);
-  statusShown = {true, scoring.Level, scoring.Score, screenWrites.onStatus};
+  constexpr size_t Fits = StatusLines.right - StatusLines.left + 1;
+  statusShown = {level.size() <= Fits && score.size() <= Fits, scoring.Level, scoring.Score,
+                 screenWrites.onStatus};
 }
 
 void DrawControls() {
@@ -191,7 +201,7 @@ void DrawNext() {
 void PauseGame() {
   game.Paused = true;  // no gravity step draws the stick over the pause screen
   for (int i = LeftWallColumn + 1; i < RightWallColumn; ++i) {
-    for (int j = TopRow; j < FloorRow; ++j) ShowTile(i, j, TileSet[TileEmpty]);
+    for (int j = TopRow; j < FloorRow; ++j) ShowTile(i, j, CellEmpty, TileSet[TileEmpty]);
   }
   DrawCellBox(PauseBox, PauseText, PauseBack);
   DrawLines(PauseLines, PauseText, PauseBack);

@@ -31,6 +31,12 @@ inline void NoteDrawing(int x, int y, int width, int height) {
   if (Touches(StatusLinesPixels, x, y, width, height)) ++screenWrites.onStatus;
 }
 
+// For what writes the whole frame without the primitives (a test filling it, a frame put back):
+// counted as a drawing over all of it.
+inline void NoteWholeScreenDrawn() {
+  NoteDrawing(0, 0, ScreenWidth, ScreenHeight);
+}
+
 // Whether a width x height block at (x, y) lies wholly on the screen, so that it is drawn by
 // whole rows without any clipping.
 inline bool WhollyOnScreen(int x, int y, int width, int height) {

@@ -36,9 +36,10 @@ inline constexpr int WellLeft = 101, WellTop = 0;
 inline constexpr PixelRect WellPixels = {WellLeft, WellTop, 217, 191};
 
 inline constexpr PixelRect StatusPanelPixels = CellBoxPixels(StatusBox);
-// Where the status texts (level, score, "Next :") lie: rows 2 to 6 from column 2, and on to the
-// screen's edge, where a score of many digits runs on past the panel.
-inline constexpr PixelRect StatusLinesPixels = CellBoxPixels({2, 2, 40, 6});
+// Where the status texts (level, score, "Next :") lie while they fit in the panel: rows 2 to 6,
+// columns 2 to 12 (a score of many digits runs on past it).
+inline constexpr CellBox StatusLines = {2, 2, 12, 6};
+inline constexpr PixelRect StatusLinesPixels = CellBoxPixels(StatusLines);
 inline constexpr PixelRect ControlsPanelPixels = CellBoxPixels(ControlsBox);
 
 // True on the well and the two panels.
