@@ -77,6 +77,15 @@ bool WellShownInSync() {
   return wellShown.writes == screenWrites.onWell;
 }
 
+// Whether a column of the board holds what it shows: rows 1 to 16, as two 8-byte words.
+bool SameColumn(const CellCode* cells, const CellCode* shown) {
+  static_assert(FloorRow - TopRow + 1 == 16);
+  uint64_t a[2], b[2];
+  std::memcpy(a, cells + TopRow, sizeof a);
+  std::memcpy(b, shown + TopRow, sizeof b);
+  return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+}
+
 // Draws the tile of code in a cell of the well and notes it, while what the cells show is known.
 void ShowTile(int column, int row, CellCode code, const uint8_t* tile) {
   const bool inSync = WellShownInSync() && column >= LeftWallColumn && column <= RightWallColumn &&
@@ -125,9 +134,8 @@ void DrawBoard() {
     std::memset(wellShown.codes, NotKnown, sizeof wellShown.codes);  // something else drew there
     wellShown.writes = screenWrites.onWell;
   }
-  constexpr size_t Rows = FloorRow - TopRow + 1;
   for (int16_t i = LeftWallColumn; i <= RightWallColumn; ++i) {
-    if (std::memcmp(&board.cells[i][TopRow], &wellShown.codes[i][TopRow], Rows) == 0) continue;
+    if (SameColumn(board.cells[i], wellShown.codes[i])) continue;
     for (int16_t j = TopRow; j <= FloorRow; ++j) {
       if (board(i, j) != wellShown.codes[i][j]) DrawCell(i, j);
     }

@@ -228,6 +228,29 @@ bool PlainPngName(std::string_view name) {
          name.find('/') == std::string_view::npos && name[0] != '.' && !control;
 }
 
+// Where a line that starts at from ends: its newline, or nullptr when none comes before end;
+// *nul is set when a NUL comes first. Eight bytes at a time, looked at byte by byte only where
+// one of the two may be.
+const char* LineEnd(const char* from, const char* end, bool* nul) {
+  constexpr uint64_t Ones = 0x0101010101010101ull, Highs = Ones * 0x80, Newlines = Ones * '\n';
+  const auto hasZero = [](uint64_t v) { return (v - Ones) & ~v & Highs; };
+  for (const char* at = from; at < end;) {
+    if (end - at >= 8) {
+      uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      if ((hasZero(word) | hasZero(word ^ Newlines)) == 0) {
+        at += 8;
+        continue;
+      }
+    }
+    for (const char* stop = std::min(at + 8, end); at < stop; ++at) {
+      if (*at == '\n') return at;
+      if (*at == '\0') *nul = true;
+    }
+  }
+  return nullptr;
+}
+
 // The lines of a stream, as std::getline splits them, read a large block at a time: each line
 // is a view into the block, valid until the next. A line longer than MaxLineBytes is not read
 // to its end: its first MaxLineBytes + 1 bytes come back marked too long, and nothing after.
@@ -237,6 +260,7 @@ class LineReader {
     std::string_view text;
     bool ended = true;     // by a newline (the last line may have none)
     bool tooLong = false;  // cut short
+    bool nul = false;      // holds a NUL
   };
 
   explicit LineReader(std::istream& in) : in_(in), buffer_(MaxLineBytes + ReadChunk + 1) {}
@@ -244,22 +268,24 @@ class LineReader {
   bool Next(Line* line) {
     for (;;) {
       const char* start = buffer_.data() + begin_;
-      if (const void* newline = std::memchr(start, '\n', end_ - begin_)) {
-        const size_t length = static_cast<const char*>(newline) - start;
-        *line = {std::string_view(start, length), true, length > MaxLineBytes};
+      bool nul = false;
+      if (const char* newline = LineEnd(start, buffer_.data() + end_, &nul)) {
+        const size_t length = newline - start;
+        *line = {std::string_view(start, length), true, length > MaxLineBytes, nul};
         begin_ += length + 1;
         if (line->tooLong) eof_ = true, begin_ = end_;
         return true;
       }
       if (end_ - begin_ > MaxLineBytes) {
-        *line = {std::string_view(start, MaxLineBytes + 1), false, true};
+        *line = {std::string_view(start, MaxLineBytes + 1), false, true, nul};
         eof_ = true;
         begin_ = end_;
         return true;
       }
       if (!Fill()) {
         if (begin_ == end_) return false;
-        *line = {std::string_view(start, end_ - begin_), false, false};  // no newline at the end
+        *line = {std::string_view(start, end_ - begin_), false, false,
+                 nul};  // no newline at the end
         begin_ = end_;
         return true;
       }
@@ -346,7 +372,7 @@ class ScriptLines {
       const std::string_view content = Trim(raw_);
       if (!content.empty() && content[0] != '#') firstCommand_ = line_;
     }
-    sawNul_ = sawNul_ || raw_.find('\0') != std::string_view::npos;
+    sawNul_ = sawNul_ || line.nul;
     return true;
   }
   std::optional<ScriptError> ParseLine(ReplayScript* header);

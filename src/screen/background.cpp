@@ -59,9 +59,21 @@ struct FreeRuns {
 };
 FreeRuns freeRuns;
 
+// Whether two masks are the same, eight bytes at a time (the page's memcmp goes byte by byte).
+bool SameMask(const uint8_t* a, const uint8_t* b) {
+  static_assert(PictureBytes % 8 == 0);
+  uint64_t differ = 0;
+  for (int at = 0; at < PictureBytes; at += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ == 0;
+}
+
 const std::vector<FreeRun>& RunsOfMask(const uint8_t* mask) {
-  if (freeRuns.mask.size() == PictureBytes &&
-      std::memcmp(freeRuns.mask.data(), mask, PictureBytes) == 0) {
+  if (freeRuns.mask.size() == PictureBytes && SameMask(freeRuns.mask.data(), mask)) {
     return freeRuns.runs;
   }
   freeRuns.mask.assign(mask, mask + PictureBytes);
