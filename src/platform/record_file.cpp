@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <memory>
 
 #include "platform/backend.h"
 #include "platform/services.h"
@@ -67,7 +67,30 @@ const char* ClosedBecause(const char* path, const struct stat& info) {
 
 // The files kept in memory (KeepRecordFilesInMemory), by name.
 bool RecordFileKeptInMemory = false;
-std::map<std::string, std::vector<uint8_t>> keptFiles;
+struct KeptFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+std::vector<std::unique_ptr<KeptFile>> keptFiles;  // a few names: looked through in turn
+
+// The bytes kept for name, or nullptr.
+std::vector<uint8_t>* Kept(const std::string& name) {
+  for (const auto& file : keptFiles) {
+    if (file->name == name) return &file->bytes;
+  }
+  return nullptr;
+}
+
+// Keeps bytes as the contents of name, in place of any kept before.
+std::vector<uint8_t>* Keep(const std::string& name, std::vector<uint8_t> bytes) {
+  std::vector<uint8_t>* kept = Kept(name);
+  if (kept == nullptr) {
+    keptFiles.push_back(std::make_unique<KeptFile>(KeptFile{name, {}}));
+    kept = &keptFiles.back()->bytes;
+  }
+  *kept = std::move(bytes);
+  return kept;
+}
 
 // The whole of an open file, or false (and nothing kept) when it cannot be read.
 bool ReadWhole(int fd, std::vector<uint8_t>* bytes) {
@@ -170,8 +193,8 @@ void RecordFile::OpenExisting(const char* name) {
   memory_ = nullptr;
   name_ = name;
   if (RecordFileKeptInMemory) {
-    if (auto kept = keptFiles.find(name_); kept != keptFiles.end()) {
-      memory_ = &kept->second;
+    if (std::vector<uint8_t>* kept = Kept(name_)) {
+      memory_ = kept;
       at_ = 0;
       NoteSuccess();
       result_ = 0;
@@ -195,7 +218,7 @@ void RecordFile::OpenExisting(const char* name) {
   if (std::vector<uint8_t> bytes; RecordFileKeptInMemory && ReadWhole(fd_, &bytes)) {
     ::close(fd_);
     fd_ = -1;
-    memory_ = &(keptFiles[name_] = std::move(bytes));
+    memory_ = Keep(name_, std::move(bytes));
     at_ = 0;
   }
   NoteSuccess();
@@ -216,7 +239,7 @@ void RecordFile::Create(const char* name, const char* place) {
   std::string why;
   // A file this run has already rewritten in memory is never refused; any other is asked about
   // on the disk, as ever.
-  const bool rewritten = RecordFileKeptInMemory && keptFiles.count(name_) != 0;
+  const bool rewritten = RecordFileKeptInMemory && Kept(name_) != nullptr;
   if (RecordFileKeptInMemory && (rewritten || !RewriteRefused(name, &why))) {
     created_.clear();
     memory_ = &created_;
@@ -303,7 +326,7 @@ void RecordFile::Close(const char* place) {
     const bool created = memory_ == &created_;
     memory_ = nullptr;
     if (created) {
-      keptFiles[name_] = std::move(created_);
+      Keep(name_, std::move(created_));
       NoteSuccess();
     }
     return;
