@@ -3,10 +3,13 @@
 # jewelwell.data, and the page itself. Nothing here links SDL or libpng: the browser decodes and
 # encodes PNG pictures itself.
 
-set(JEWELWELL_PICTURES_DIR "" CACHE PATH "The folder holding back1.pic .. back5.pic")
-if(NOT EXISTS "${JEWELWELL_PICTURES_DIR}/back1.pic")
-  message(FATAL_ERROR "JEWELWELL_PICTURES_DIR must hold the pictures the native build makes")
-endif()
+include(cmake/picture_names.cmake)
+set(JEWELWELL_PICTURES_DIR "" CACHE PATH "The folder holding the pictures the native build makes")
+foreach(name ${JEWELWELL_PICTURE_NAMES})
+  if(NOT EXISTS "${JEWELWELL_PICTURES_DIR}/${name}")
+    message(FATAL_ERROR "JEWELWELL_PICTURES_DIR must hold the pictures the native build makes")
+  endif()
+endforeach()
 
 file(GLOB JEWELWELL_WEB_SOURCES CONFIGURE_DEPENDS
   src/game/*.cpp src/screen/*.cpp src/scores/*.cpp src/platform/*.cpp
@@ -32,12 +35,11 @@ target_link_options(jewelwell_web PRIVATE
   -Os -flto -sASYNCIFY -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
   -lidbfs.js
   -sEXPORTED_FUNCTIONS=${JEWELWELL_WEB_EXPORTS}
-  -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString
-  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back1.pic@/bundle/back1.pic"
-  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back2.pic@/bundle/back2.pic"
-  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back3.pic@/bundle/back3.pic"
-  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back4.pic@/bundle/back4.pic"
-  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back5.pic@/bundle/back5.pic")
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString)
+foreach(name ${JEWELWELL_PICTURE_NAMES})
+  target_link_options(jewelwell_web PRIVATE
+    "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/${name}@/bundle/${name}")
+endforeach()
 
 # The page: copied beside the program.
 set(JEWELWELL_PAGE_FILES index.html page.js page.css)

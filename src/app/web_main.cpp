@@ -26,6 +26,7 @@
 #include "platform/web/web_backend.h"
 #include "replay/replay_script.h"
 #include "replay/script_writer.h"
+#include "screen/background.h"
 
 namespace jw::app {
 
@@ -40,9 +41,6 @@ constexpr char PlayFolder[] = "/play";
 constexpr char ReplayFolder[] = "/replay";
 // The recording of the visit, which the page offers as a download.
 constexpr char VisitRecording[] = "/tmp/visit.rec";
-
-const char* const BundledPictures[] = {"back1.pic", "back2.pic", "back3.pic", "back4.pic",
-                                       "back5.pic"};
 
 // A whole file copied in one read and one write (the library's copy goes a byte at a time here);
 // a copy that fails leaves no file behind, so the game finds no picture rather than a short one.
@@ -64,7 +62,7 @@ void CopyWhole(const std::filesystem::path& from, const std::filesystem::path& t
 // Our pictures go in only where the player has none of that name.
 void AddBundledPictures(const std::string& folder) {
   namespace fs = std::filesystem;
-  for (const char* name : BundledPictures) {
+  for (const char* name : PictureNames) {
     const fs::path from = fs::path(BundleFolder) / name, to = fs::path(folder) / name;
     std::error_code error;
     if (fs::exists(to, error) || !fs::exists(from, error)) continue;
@@ -126,7 +124,7 @@ int ReplayInPage(const Options& options) {
   AddBundledPictures(ReplayFolder);
   static ReplayScript script;
   SnapshotOptions snapshots;
-  if (const auto code = PrepareReplay(options, &script, &snapshots)) return *code;
+  if (const auto code = PrepareReplay(options, {BundleFolder}, &script, &snapshots)) return *code;
   Play(std::make_unique<HeadlessBackend>(script.clock, script.endTime),
        {&script, HandFrameToPage, nullptr});
 }

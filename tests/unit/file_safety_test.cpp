@@ -608,6 +608,7 @@ TEST_F(FileSafetyTest, ReplaysNeverWriteTheFoldersTableUnlessToldTo) {
   WriteFileBytes("game.txt", Bytes(absent));
   ASSERT_EQ(Sh(Game() + " --replay game.txt --headless"), 0) << Stderr();
   EXPECT_EQ(ReadFileBytes("shot.png"), ReadFileBytes("black.png"));
+  EXPECT_EQ(Stderr(), "");  // a file the script marks absent is no file that differs
 }
 
 // What a script may be: each limit is an error naming the file and line, with exit code 2, also

@@ -140,7 +140,7 @@ TEST_F(TableSyncTest, OnlyTheReplayFolderKeepsTheTableInMemory) {
   ReplayScript script;
   ASSERT_FALSE(ParseReplayScript("file Kel.His bytes 07070707\n", &script));
   std::string error;
-  ASSERT_TRUE(EnterReplayFolder(script, &error)) << error;
+  ASSERT_TRUE(EnterReplayFolder(script, {}, &error)) << error;
   ::unsetenv("TMPDIR");
   ASSERT_NE(std::filesystem::current_path(), here);
   syncs = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "picture/picture.h"
+#include "screen/background.h"
 
 namespace jw::pic {
 namespace {
@@ -303,10 +304,11 @@ int main(int argc, char** argv) {
   }
   std::filesystem::path folder = argv[1];
   const std::function<Field()> makers[] = {StarField, Plasma, Brickwork, Waves, Crystals};
+  static_assert(std::size(makers) == jw::PictureCount, "one maker for each picture");
   try {
     std::filesystem::create_directories(folder);
-    for (int n = 0; n < 5; ++n) {
-      std::string name = "back" + std::to_string(n + 1) + ".pic";
+    for (int n = 0; n < jw::PictureCount; ++n) {
+      const std::string name = jw::PictureNames[n];
       Picture picture = ToPicture(makers[n]());
       if (std::string faults = RampFaults(picture); !faults.empty()) {
         std::cerr << Program << ": " << name << ": should use exactly the shades 64..127, but"

@@ -4,15 +4,12 @@
 #pragma once
 
 #include "platform/timeline.h"
-#include "replay/replay_script.h"
 
 namespace jw {
 
 class HeadlessBackend : public Timeline {
  public:
   HeadlessBackend(TimeOfDay clock, uint64_t endTime) : Timeline(clock, endTime) {}
-  // With the script's events already on the timeline.
-  explicit HeadlessBackend(const ReplayScript& script);
 };
 
 }  // namespace jw

@@ -9,7 +9,6 @@
 #endif
 
 #include "platform/video.h"
-#include "replay/png_snapshot.h"
 
 namespace jw {
 
