@@ -19,6 +19,7 @@
 #include "platform/video.h"
 #include "replay/script_writer.h"
 #include "scores/dialogs.h"
+#include "screen/background.h"
 
 namespace jw::bench {
 
@@ -200,9 +201,9 @@ class PrivateFolder {
     std::string name = (fs::temp_directory_path() / "jewelwell-player.XXXXXX").string();
     if (mkdtemp(name.data()) == nullptr) throw fs::filesystem_error("mkdtemp", std::error_code());
     dir_ = name;
-    for (const char* file : FolderFiles) {
+    for (const char* picture : PictureNames) {  // the pictures only: the games start a table
       std::error_code missing;
-      if (std::string(file) != "Kel.His") fs::copy_file(old_ / file, dir_ / file, missing);
+      fs::copy_file(old_ / picture, dir_ / picture, missing);
     }
     fs::current_path(dir_);
   }
