@@ -287,7 +287,7 @@
     }
     return '/' + parts.join('/');
   };
-  let replayText = null, replayFetched = false, replayFailure = null;
+  let replayText = null, replayFetched = false, replayFailure = null, replayStarted = 0;
   const runReplay = () => {
     if (replayFailure !== null) return replayDone(2, replayFailure);
     if (!ready || !replayFetched) return;
@@ -300,6 +300,7 @@
     } catch (e) {
       return replayDone(2, cannotRead('the page cannot keep it there (' + (e.message || e) + ')'));
     }
+    replayStarted = performance.now();
     Module.callMain(['--replay', replayName, '--headless']);
   };
   // A whole screen for each snapshot, kept until the replay ends: the program stops a replay
@@ -312,7 +313,8 @@
     }
     const out = {};
     for (const [name, image] of Object.entries(snaps)) out[name] = base64Png(image);
-    window.jewelwellReplay = {exitCode, stderr, snaps: out};
+    const ms = performance.now() - replayStarted;  // the program's run, for the benchmark
+    window.jewelwellReplay = {exitCode, stderr, snaps: out, ms};
     const last = stderr.trim().split('\n').pop();
     say('Replay ended with exit code ' + exitCode + (exitCode !== 0 && last ? ': ' + last : '.'));
   };
