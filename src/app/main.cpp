@@ -23,12 +23,12 @@
 #include "app/play.h"
 #include "app/play_folder.h"
 #include "app/replay_folder.h"
+#include "app/window_module.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
 #include "platform/file_writer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/record_file.h"
-#include "platform/sdl/sdl_backend.h"
 #include "platform/services.h"
 #include "replay/replay_script.h"
 #include "replay/script_writer.h"
@@ -137,7 +137,7 @@ int RunReplay(const Options& options) {
   } else {
     WindowOptions window{options.fullscreen, options.aspect, /*playback=*/true, false};
     std::string error;
-    backend = OpenWindow(window, script.clock, script.endTime, &error);
+    backend = OpenWindowFromModule(window, script.clock, script.endTime, &error);
     if (!backend) {
       Complain("cannot open a window", error);
       return ExitFailed;
@@ -167,7 +167,7 @@ int RunLive(const Options& options) {
   WarnIfTableCannotBeKept();
   WindowOptions window{options.fullscreen, options.aspect, /*playback=*/false, options.arrows};
   std::string error;
-  std::unique_ptr<Timeline> backend = OpenWindow(window, LocalTimeOfDay(), NoEnd, &error);
+  std::unique_ptr<Timeline> backend = OpenWindowFromModule(window, LocalTimeOfDay(), NoEnd, &error);
   if (!backend) {
     Complain("cannot open a window", error);
     return ExitFailed;
