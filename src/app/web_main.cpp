@@ -47,8 +47,11 @@ constexpr int MaxPageSnapshots = 256;
 // The recording of the visit, which the page offers as a download.
 constexpr char VisitRecording[] = "/tmp/visit.rec";
 
+constexpr mode_t BundledPictureMode = 0644;
+
 // A whole file copied in one read and one write (the library's copy goes a byte at a time here);
-// a copy that fails leaves no file behind, so the game finds no picture rather than a short one.
+// a copy that fails leaves no file behind (the file module's new file), so the game finds no
+// picture rather than a short one.
 void CopyWhole(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(from, error);
@@ -58,10 +61,7 @@ void CopyWhole(const std::filesystem::path& from, const std::filesystem::path& t
   if (!in) return;
   const bool read = std::fread(bytes.data(), 1, size, in) == size;
   std::fclose(in);
-  std::FILE* out = read ? std::fopen(to.c_str(), "wb") : nullptr;
-  if (!out) return;
-  const bool written = std::fwrite(bytes.data(), 1, size, out) == size;
-  if (std::fclose(out) != 0 || !written) std::filesystem::remove(to, error);
+  if (read) CreateNewFile(to, bytes.data(), size, BundledPictureMode);
 }
 
 // Our pictures go in only where the player has none of that name.

@@ -19,6 +19,7 @@
 #include "platform/key_table.h"
 #include "platform/messages.h"
 #include "platform/services.h"
+#include "replay/line_reader.h"
 
 namespace jw {
 
@@ -112,8 +113,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-constexpr size_t ReadChunk = 65536;
-
 std::optional<ScriptError> CannotRead(int error) {
   return ScriptError{0, std::string("cannot read it: ") + std::strerror(error)};
 }
@@ -192,124 +191,11 @@ bool PlainPngName(std::string_view name) {
          name.find('/') == std::string_view::npos && name[0] != '.' && !control;
 }
 
-// Where a line that starts at from ends: its newline, or nullptr when none comes before end;
-// *nul is set when a NUL comes first. Eight bytes at a time, looked at byte by byte only where
-// one of the two may be.
-const char* LineEnd(const char* from, const char* end, bool* nul) {
-  constexpr uint64_t Ones = 0x0101010101010101ull, Highs = Ones * 0x80, Newlines = Ones * '\n';
-  const auto hasZero = [](uint64_t v) { return (v - Ones) & ~v & Highs; };
-  for (const char* at = from; at < end;) {
-    if (end - at >= 8) {
-      uint64_t word;
-      std::memcpy(&word, at, sizeof word);
-      if ((hasZero(word) | hasZero(word ^ Newlines)) == 0) {
-        at += 8;
-        continue;
-      }
-    }
-    for (const char* stop = std::min(at + 8, end); at < stop; ++at) {
-      if (*at == '\n') return at;
-      if (*at == '\0') *nul = true;
-    }
-  }
-  return nullptr;
-}
-
-// The lines of a stream, as std::getline splits them, read a large block at a time: each line
-// is a view into the block, valid until the next. A line longer than MaxLineBytes is not read
-// to its end: its first MaxLineBytes + 1 bytes come back marked too long, and nothing after.
-class LineReader {
- public:
-  struct Line {
-    std::string_view text;
-    bool ended = true;     // by a newline (the last line may have none)
-    bool tooLong = false;  // cut short
-    bool nul = false;      // holds a NUL
-  };
-
-  explicit LineReader(std::istream& in) : in_(in), buffer_(MaxLineBytes + ReadChunk + 1) {}
-
-  bool Next(Line* line) {
-    for (;;) {
-      const char* start = buffer_.data() + begin_;
-      bool nul = false;
-      if (const char* newline = LineEnd(start, buffer_.data() + end_, &nul)) {
-        const size_t length = newline - start;
-        *line = {std::string_view(start, length), true, length > MaxLineBytes, nul};
-        begin_ += length + 1;
-        if (line->tooLong) eof_ = true, begin_ = end_;
-        return true;
-      }
-      if (end_ - begin_ > MaxLineBytes) {
-        *line = {std::string_view(start, MaxLineBytes + 1), false, true, nul};
-        eof_ = true;
-        begin_ = end_;
-        return true;
-      }
-      if (!Fill()) {
-        if (begin_ == end_) return false;
-        *line = {std::string_view(start, end_ - begin_), false, false,
-                 nul};  // no newline at the end
-        begin_ = end_;
-        return true;
-      }
-    }
-  }
-
- private:
-  // Keeps the part of a line not yet ended (at most MaxLineBytes) and reads more after it;
-  // false at the end.
-  bool Fill() {
-    if (eof_) return false;
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-    in_.read(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
-    const size_t got = static_cast<size_t>(in_.gcount());
-    end_ += got;
-    eof_ = !in_;
-    return got > 0 || !eof_;
-  }
-
-  std::istream& in_;
-  std::vector<char> buffer_;
-  size_t begin_ = 0, end_ = 0;
-  bool eof_ = false;
-};
-
-// An open pipe or device read as a stream, as its writer gives it; the stream owns it.
-class DescriptorStream : public std::istream {
- public:
-  explicit DescriptorStream(int fd) : std::istream(nullptr), buffer_(fd) { rdbuf(&buffer_); }
-  // The errno of a read that failed; 0 when none did.
-  int Error() const { return buffer_.error; }
-
- private:
-  struct Buffer : std::streambuf {
-    explicit Buffer(int fd) : fd(fd) {}
-    ~Buffer() override { ::close(fd); }
-    int_type underflow() override {
-      for (;;) {
-        const ssize_t got = ::read(fd, bytes, sizeof bytes);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) error = errno;
-        if (got <= 0) return traits_type::eof();
-        setg(bytes, bytes, bytes + got);
-        return traits_type::to_int_type(bytes[0]);
-      }
-    }
-    int fd;
-    int error = 0;
-    char bytes[ReadChunk];
-  };
-  Buffer buffer_;
-};
-
 // Reads a script line by line: the clock and file lines go into a header, the keys and snapshots
 // come out one at a time, so that only the line being read is held.
 class ScriptLines {
  public:
-  explicit ScriptLines(std::istream& in) : lines_(in) {}
+  explicit ScriptLines(std::istream& in) : lines_(in, MaxLineBytes) {}
 
   // The next key or snapshot into *item (*got false at the end of the script), or the first
   // malformed line's error.
