@@ -1,12 +1,11 @@
 # The game as a static web site, built with emscripten (./web build): the game, its platform
-# services and the page backend in jewelwell.js and jewelwell.wasm, the five pictures in
-# jewelwell.data, and the page itself. Nothing here links SDL or libpng: the browser decodes and
-# encodes PNG pictures itself.
+# services and the page backend in jewelwell.js and jewelwell.wasm, and the page itself. The five
+# pictures are made in the page by the game's own generator. Nothing here links SDL or libpng:
+# the browser decodes and encodes PNG pictures itself.
 
+# Given by ./web and the tests (the native build's pictures, which the page test compares with
+# the page's own); the site does not need it.
 set(JEWELWELL_PICTURES_DIR "" CACHE PATH "The folder holding back1.pic .. back5.pic")
-if(NOT EXISTS "${JEWELWELL_PICTURES_DIR}/back1.pic")
-  message(FATAL_ERROR "JEWELWELL_PICTURES_DIR must hold the pictures the native build makes")
-endif()
 
 file(GLOB JEWELWELL_WEB_SOURCES CONFIGURE_DEPENDS
   src/game/*.cpp src/screen/*.cpp src/scores/*.cpp src/platform/*.cpp
@@ -17,30 +16,48 @@ list(FILTER JEWELWELL_WEB_SOURCES EXCLUDE REGEX "/(png_snapshot|snapshots|main)\
 
 set(JEWELWELL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 add_executable(jewelwell_web ${JEWELWELL_WEB_SOURCES}
-  tools/pic/convert.cpp tools/pic/picture.cpp)
+  tools/pic/convert.cpp tools/pic/picture.cpp tools/pictures/backgrounds.cpp)
 target_include_directories(jewelwell_web PRIVATE src tools)
 target_compile_definitions(jewelwell_web PRIVATE JEWELWELL_VERSION="${PROJECT_VERSION}")
 set_target_properties(jewelwell_web PROPERTIES
   OUTPUT_NAME jewelwell SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${JEWELWELL_SITE_DIR})
 # Built for size, and linked as one (LTO): about 15 KB less gzipped wasm than -Os alone, which
 # keeps the whole first load under 300 KB.
-target_compile_options(jewelwell_web PRIVATE -Os -flto)
+target_compile_options(jewelwell_web PRIVATE -Oz -flto)
 set(JEWELWELL_WEB_EXPORTS
-  _main _malloc _free _jw_web_picture_from_rgba _jw_web_check_picture)
+  _main _malloc _free _jw_web_picture_from_rgba _jw_web_check_picture
+  _jw_web_control _jw_web_type_key _jw_web_make_background)
 string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
 target_link_options(jewelwell_web PRIVATE
-  -Os -flto -sASYNCIFY -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
+  -Oz -flto -sMALLOC=emmalloc -sASYNCIFY -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
   -lidbfs.js
   -sEXPORTED_FUNCTIONS=${JEWELWELL_WEB_EXPORTS}
-  -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString
-  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back1.pic@/bundle/back1.pic"
-  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back2.pic@/bundle/back2.pic"
-  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back3.pic@/bundle/back3.pic"
-  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back4.pic@/bundle/back4.pic"
-  "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/back5.pic@/bundle/back5.pic")
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString)
 
 # The page: copied beside the program.
 set(JEWELWELL_PAGE_FILES index.html page.js page.css)
+list(APPEND JEWELWELL_PAGE_FILES loader.js touch.js touch.css manifest.webmanifest)
 foreach(file ${JEWELWELL_PAGE_FILES})
   configure_file(src/platform/web/site/${file} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)
 endforeach()
+
+# The icons, drawn by the native build from the game's tiles (jewelwell_web_icons).
+set(JEWELWELL_WEB_ICONS_DIR "${JEWELWELL_PICTURES_DIR}/../web-icons" CACHE PATH
+  "The folder holding the native build's icon-192.png and icon-512.png")
+set(JEWELWELL_WEB_ICONS icon-192.png icon-512.png)
+foreach(file ${JEWELWELL_WEB_ICONS})
+  if(NOT EXISTS "${JEWELWELL_WEB_ICONS_DIR}/${file}")
+    message(FATAL_ERROR "JEWELWELL_WEB_ICONS_DIR must hold the icons the native build draws")
+  endif()
+  configure_file(${JEWELWELL_WEB_ICONS_DIR}/${file} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)
+endforeach()
+
+# The service worker keeps every file of the site; it is written again on every build, and
+# changes only when the site does.
+set(JEWELWELL_SITE_FILES ${JEWELWELL_PAGE_FILES} ${JEWELWELL_WEB_ICONS} jewelwell.js jewelwell.wasm)
+add_custom_target(jewelwell_service_worker ALL
+  COMMAND ${CMAKE_COMMAND} -DSITE=${JEWELWELL_SITE_DIR}
+    -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/platform/web/site/sw.js.in
+    "-DFILES=${JEWELWELL_SITE_FILES}" -P ${CMAKE_SOURCE_DIR}/cmake/web_service_worker.cmake
+  DEPENDS jewelwell_web
+  VERBATIM)

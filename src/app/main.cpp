@@ -23,6 +23,7 @@
 #include "app/options.h"
 #include "app/play.h"
 #include "app/play_folder.h"
+#include "game/controls.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
@@ -141,7 +142,8 @@ int RunReplay(const Options& options) {
     backend = std::make_unique<HeadlessBackend>(script.clock, script.endTime);
     if (!options.quiet) SetGameEndHook(PrintGameEnd);
   } else {
-    WindowOptions window{options.fullscreen, options.aspect, /*playback=*/true, false};
+    WindowOptions window{options.fullscreen, options.aspect, /*playback=*/true, false,
+                         &GameControls()};
     std::string error;
     backend = OpenWindow(window, script.clock, script.endTime, &error);
     if (!backend) {
@@ -174,7 +176,8 @@ int RunLive(const Options& options) {
     recorder.emplace(record, options.record);
     recorder->Line("# jewelwell recording; replay with: jewelwell --replay FILE [--headless]");
   }
-  WindowOptions window{options.fullscreen, options.aspect, /*playback=*/false, options.arrows};
+  WindowOptions window{options.fullscreen, options.aspect, /*playback=*/false, options.arrows,
+                       &GameControls()};
   std::string error;
   std::unique_ptr<Timeline> backend = OpenWindow(window, LocalTimeOfDay(), NoEnd, &error);
   if (!backend) {

@@ -16,8 +16,10 @@
 
 #include "app/options.h"
 #include "app/play.h"
+#include "game/controls.h"
 #include "pic/convert.h"
 #include "pic/picture.h"
+#include "pictures/backgrounds.h"
 #include "platform/backend.h"
 #include "platform/file_writer.h"
 #include "platform/headless/headless_backend.h"
@@ -30,7 +32,8 @@ namespace jw::app {
 
 namespace {
 
-// The five pictures that ship with the game, in the site's data file.
+// The five pictures that ship with the game, made in the page by the game's own generator, the
+// same bytes as the native build installs.
 constexpr char BundleFolder[] = "/bundle";
 // The player's folder, kept in the browser's storage.
 constexpr char PlayFolder[] = "/play";
@@ -43,13 +46,31 @@ constexpr char VisitRecording[] = "/tmp/visit.rec";
 const char* const BundledPictures[] = {"back1.pic", "back2.pic", "back3.pic", "back4.pic",
                                        "back5.pic"};
 
+}  // namespace
+
+// Makes picture n (1..5) into the bundle, unless it is there already (the page makes them while
+// the player looks at the start screen).
+void MakeBundledPicture(int n) {
+  const std::string path = std::string(BundleFolder) + "/" + BundledPictures[n - 1];
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) return;
+  mkdir(BundleFolder, 0777);
+  const pic::Picture picture = pic::MakeBackground(n);
+  std::string why;
+  ReplaceFile(path, picture.data(), picture.size(), &why);  // a page without memory: made again at need
+}
+
+namespace {
+
 // Our pictures go in only where the player has none of that name.
 void AddBundledPictures(const std::string& folder) {
   namespace fs = std::filesystem;
-  for (const char* name : BundledPictures) {
+  for (int n = 1; n <= pic::BackgroundCount; ++n) {
+    const char* name = BundledPictures[n - 1];
     const fs::path from = fs::path(BundleFolder) / name, to = fs::path(folder) / name;
     std::error_code error;
-    if (fs::exists(to, error) || !fs::exists(from, error)) continue;
+    if (fs::exists(to, error)) continue;
+    MakeBundledPicture(n);
     fs::copy_file(from, to, error);
   }
 }
@@ -94,7 +115,8 @@ int PlayInPage() {
     recorder.emplace(record);
     recorder->Line("# jewelwell recording; replay with: jewelwell --replay FILE [--headless]");
   }
-  Play(OpenPage(LocalTimeOfDay()), {nullptr, HandFrameToPage, recorder ? &*recorder : nullptr});
+  Play(OpenPage(LocalTimeOfDay(), GameControls()),
+       {nullptr, HandFrameToPage, recorder ? &*recorder : nullptr});
 }
 
 // As jewelwell --replay NAME --headless: on the virtual clock, as fast as it goes, each
@@ -148,6 +170,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* jw_web_check_picture(const uint8_t* 
     return "it is too short for a background picture (64000 bytes)";
   }
   return nullptr;
+}
+
+// The page makes the pictures one by one while the start screen shows.
+extern "C" EMSCRIPTEN_KEEPALIVE void jw_web_make_background(int n) {
+  if (n >= 1 && n <= jw::pic::BackgroundCount) jw::app::MakeBundledPicture(n);
 }
 
 int main(int argc, char** argv) {

@@ -72,8 +72,11 @@
     },
     onRuntimeInitialized: () => {
       ready = true;
+      window.jewelwellKeepOffline();
       if (replayName !== null) return runReplay();
-      if (startWanted) start();
+      if (startWanted) return start();
+      show(startText());
+      makePicturesMeanwhile();
     },
     onExit: (code) => (replayName !== null ? replayDone(code) : gameOver(code)),
     onAbort: (what) => {
@@ -82,13 +85,27 @@
     },
   };
 
+  const startText = () => (document.body.classList.contains('touch') ? 'Tap to play' : 'Click or press a key to play');
+  // The pictures are made by the game's own generator, one at a time while the start screen
+  // shows, unless an earlier visit keeps them in the player's folder already; what is not made
+  // by the start is made then.
+  const PicturesKept = 'jewelwell.pictures';
+  const makePicturesMeanwhile = (n = 1) => {
+    try { if (localStorage.getItem(PicturesKept)) return; } catch (e) {}
+    if (started || n > 5) return;
+    Module._jw_web_make_background(n);
+    setTimeout(() => makePicturesMeanwhile(n + 1), 20);
+  };
+
   const start = () => {
     startWanted = true;
-    if (!ready || started) return;
+    if (!ready) return show(loadingText + '\nThe game starts when it has loaded.');
+    if (started) return;
     started = true;
     overlay.hidden = true;
     canvas.focus();
     Module.callMain([]);
+    try { localStorage.setItem(PicturesKept, '1'); } catch (e) {}
   };
 
   const gameOver = (code) => {
@@ -254,11 +271,12 @@
     sessionStorage.removeItem(AgainKey);
     overlay.hidden = true;
     startWanted = true;
-  } else {
-    show('Click or press a key to play');
   }
-  const script = document.createElement('script');
-  script.src = 'jewelwell.js';
-  script.onerror = () => show('The game could not be loaded.');
-  document.body.appendChild(script);
+  let loadingText = 'Loading\u2026';
+  const kb = (bytes) => Math.round(bytes / 1024) + ' KB';
+  if (!overlay.hidden) show(loadingText);
+  window.jewelwellLoad(Module, (got, total) => {
+    loadingText = 'Loading ' + kb(got) + (total ? ' of ' + kb(total) : '');
+    if (!ready && !overlay.hidden) show(loadingText + (startWanted ? '\nThe game starts when it has loaded.' : ''));
+  }).catch((e) => show('The game could not be loaded: ' + (e && e.message || e)));
 })();

@@ -1,0 +1,20 @@
+// The game's five background pictures, made from fixed seeds: every build, native or for the
+// page, makes the same bytes.
+#pragma once
+
+#include <string>
+
+#include "pic/picture.h"
+
+namespace jw::pic {
+
+inline constexpr int BackgroundCount = 5;
+
+// Background picture n, 1..5 (the file backN.pic).
+Picture MakeBackground(int n);
+
+// The shades of the tint ramp the picture leaves out, and any byte outside it: "" when it uses
+// exactly the ramp, as every background must.
+std::string RampFaults(const Picture& picture);
+
+}  // namespace jw::pic
