@@ -41,9 +41,9 @@ foreach(file ${JEWELWELL_PAGE_FILES})
   configure_file(src/platform/web/site/${file} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)
 endforeach()
 
-# The icons, drawn by the native build from the game's tiles (jewelwell_web_icons).
-set(JEWELWELL_WEB_ICONS_DIR "${JEWELWELL_PICTURES_DIR}/../web-icons" CACHE PATH
-  "The folder holding the native build's icon-192.png and icon-512.png")
+# The icons, drawn by the native build from the game's tiles (jewelwell_web_icons), beside its
+# pictures.
+set(JEWELWELL_WEB_ICONS_DIR "${JEWELWELL_PICTURES_DIR}/../web-icons")
 set(JEWELWELL_WEB_ICONS icon-192.png icon-512.png)
 foreach(file ${JEWELWELL_WEB_ICONS})
   if(NOT EXISTS "${JEWELWELL_WEB_ICONS_DIR}/${file}")

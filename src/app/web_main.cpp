@@ -174,6 +174,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* jw_web_check_picture(const uint8_t* 
 
 // The page makes the pictures one by one while the start screen shows.
 extern "C" EMSCRIPTEN_KEEPALIVE void jw_web_make_background(int n) {
+  umask(022);  // before main, as in it: the page's system would give the file no mode at all
   if (n >= 1 && n <= jw::pic::BackgroundCount) jw::app::MakeBundledPicture(n);
 }
 
