@@ -12,3 +12,7 @@ set_tests_properties(web_touch PROPERTIES LABELS "web" SKIP_RETURN_CODE 77 TIMEO
 # The page's key names in the terms of the shared key table: plain C++, tested natively.
 target_sources(jewelwell_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/dom_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dom_keys_test.cpp)
+
+# ./web with a busy port: one line, exit 1.
+add_test(NAME web_busy_port COMMAND ${CMAKE_CURRENT_LIST_DIR}/busy_port_test.sh)
+set_tests_properties(web_busy_port PROPERTIES LABELS "web" TIMEOUT 120)

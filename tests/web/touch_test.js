@@ -244,7 +244,9 @@ test('the layout fits phones in both orientations, and desktops up to 2560x1440'
 test('after one visit the site plays offline, with its table', async ({browser}) => {
   const server = await lib.serve();
   try {
-    const page = await openPage(browser, server.url, KnownDevices['Pixel 5']);
+    const page = await openPage(browser, null, KnownDevices['Pixel 5']);
+    await page.setCacheEnabled(false);  // what comes offline comes from the service worker
+    await page.goto(server.url);
     await startGame(page);
     // The service worker has kept the site once it controls the page.
     await page.waitForFunction(async () => {
@@ -253,7 +255,10 @@ test('after one visit the site plays offline, with its table', async ({browser})
       return reg.active && names.some((n) => n.startsWith('jewelwell-'));
     }, {timeout: 20000});
     await tap(page, 'End', 800);
+    // Offline: the browser says so, and the server is gone as well (the worker's own fetches
+    // would not see the page's offline mode).
     await page.setOfflineMode(true);
+    server.close();
     await page.reload();
     await startGame(page);
     await sleep(500);  // the game's first frame
