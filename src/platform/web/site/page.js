@@ -111,9 +111,9 @@
   const gameOver = (code) => {
     const last = stderr.trim().split('\n').pop();
     if (code === 0) {
-      show('Game over.\nClick or press a key to play again.');
+      show('Game over.\n' + startText() + ' again.');
     } else {
-      show((last || 'The game stopped') + '\n(exit code ' + code + ')\nClick or press a key to play again.');
+      show((last || 'The game stopped') + '\n(exit code ' + code + ')\n' + startText() + ' again.');
     }
     overlay.dataset.again = '1';
   };
