@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/replay/replay_folder.h"
+#include "app/replay_folder.h"
 #include "scripted_play.h"
 #include "window_setup.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay/png_snapshot.h"
 #include "platform/sdl/sdl_present.h"
+#include "replay/png_snapshot.h"
 #include "screen/frame_buffer.h"
 #include "scripted_play.h"
 #include "window_setup.h"

@@ -83,7 +83,8 @@ ReplayScript ParseOrStop(const std::string& text) {
 }
 
 void PlayInProcess(const ReplayScript& script) {
-  InProcessBackend backend(script);
+  InProcessBackend backend(script.clock, script.endTime);
+  backend.TakeEventsFrom(ScriptEvents(script));
   RunUntilUsedUp(backend, RunGame);
 }
 

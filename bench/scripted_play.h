@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/replay/replay_script.h"
+#include "replay/replay_script.h"
 
 namespace jw::bench {
 

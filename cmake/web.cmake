@@ -4,20 +4,20 @@
 # the browser decodes and encodes PNG pictures itself.
 
 # Given by ./web and the tests (the native build's pictures, which the page test compares with
-# the page's own); the site does not need it.
-set(JEWELWELL_PICTURES_DIR "" CACHE PATH "The folder holding back1.pic .. back5.pic")
+# the page's own); the site does not need them.
+set(JEWELWELL_PICTURES_DIR "" CACHE PATH "The folder holding the pictures the native build makes")
 
 file(GLOB JEWELWELL_WEB_SOURCES CONFIGURE_DEPENDS
   src/game/*.cpp src/screen/*.cpp src/scores/*.cpp src/platform/*.cpp
-  src/platform/headless/*.cpp src/platform/replay/*.cpp src/platform/web/*.cpp src/app/*.cpp)
+  src/platform/headless/*.cpp src/replay/*.cpp src/platform/web/*.cpp src/app/*.cpp
+  src/picture/convert.cpp src/picture/picture.cpp src/picture/backgrounds.cpp)
 # The PNG snapshots need libpng, which the page does without: the browser makes its pictures.
 # The native entry is the command line's.
 list(FILTER JEWELWELL_WEB_SOURCES EXCLUDE REGEX "/(png_snapshot|snapshots|main)\\.cpp$")
 
 set(JEWELWELL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
-add_executable(jewelwell_web ${JEWELWELL_WEB_SOURCES}
-  tools/pic/convert.cpp tools/pic/picture.cpp tools/pictures/backgrounds.cpp)
-target_include_directories(jewelwell_web PRIVATE src tools)
+add_executable(jewelwell_web ${JEWELWELL_WEB_SOURCES})
+target_include_directories(jewelwell_web PRIVATE src)
 target_compile_definitions(jewelwell_web PRIVATE JEWELWELL_VERSION="${PROJECT_VERSION}")
 set_target_properties(jewelwell_web PROPERTIES
   OUTPUT_NAME jewelwell SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${JEWELWELL_SITE_DIR})

@@ -23,16 +23,17 @@
 #include "app/options.h"
 #include "app/play.h"
 #include "app/play_folder.h"
+#include "app/replay_folder.h"
 #include "game/controls.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/record_file.h"
-#include "platform/replay/replay_script.h"
-#include "platform/replay/script_writer.h"
-#include "platform/replay/snapshots.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/services.h"
+#include "replay/replay_script.h"
+#include "replay/script_writer.h"
+#include "replay/snapshots.h"
 #include "scores/high_scores.h"
 
 namespace jw::app {
@@ -81,6 +82,22 @@ std::string Here() {
   return getcwd(here, sizeof here) ? here : ".";
 }
 
+// Where a replay looks for a picture its script names that the folder it plays from lacks, as
+// play would have it: the player's own folder, then the pictures that came with the game.
+std::vector<std::filesystem::path> PictureSources() {
+  std::vector<std::filesystem::path> sources;
+  std::string why;
+  if (const auto own = PlayFolderPath(std::getenv("XDG_DATA_HOME"), HomeFolder(), &why)) {
+    sources.push_back(*own);
+  }
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (const auto installed = FindInstalledPictures(program, JEWELWELL_PICTURES_FROM_GAMES)) {
+    sources.push_back(*installed);
+  }
+  return sources;
+}
+
 // "game 1: score 1234, level 3, 212 jewels" on stdout as each game of a headless replay ends.
 void PrintGameEnd(const GameEnd& end) {
   std::printf("game %d: score %d, level %d, %d jewels\n", end.number, static_cast<int>(end.score),
@@ -105,7 +122,7 @@ std::string RecordRefusal(const Options& options) {
                               : std::optional<fs::path>(options.dir);
   if (!playFolder) return {};  // no folder to play in: the game stops before it records anything
   const fs::path folder = *playFolder;
-  for (const char* name : FolderFiles) {
+  for (const std::string& name : FolderFiles()) {
     const fs::path own = folder / name;
     struct stat ownInfo;
     std::error_code ownError;
@@ -116,7 +133,7 @@ std::string RecordRefusal(const Options& options) {
                           !ownError;
     if (sameFile || sameName) {
       return std::string("that is the game's own ") +
-             (std::string(name) == HighScoreFile ? "high-score table" : "background picture") +
+             (name == HighScoreFile ? "high-score table" : "background picture") +
              " in the play folder; record to another file";
     }
   }
@@ -136,7 +153,9 @@ void WarnIfTableCannotBeKept() {
 int RunReplay(const Options& options) {
   static ReplayScript script;
   SnapshotOptions snapshots;
-  if (const auto code = PrepareReplay(options, &script, &snapshots)) return *code;
+  if (const auto code = PrepareReplay(options, PictureSources(), &script, &snapshots)) {
+    return *code;
+  }
   std::unique_ptr<Timeline> backend;
   if (options.headless) {
     backend = std::make_unique<HeadlessBackend>(script.clock, script.endTime);

@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "app/replay_folder.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
-#include "platform/replay/replay_folder.h"
 #include "platform/services.h"
 
 namespace jw::app {
@@ -20,8 +20,10 @@ bool EnterDir(const Options& options) {
   return false;
 }
 
-std::optional<int> PrepareReplay(const Options& options, ReplayScript* script,
-                                 SnapshotOptions* snapshots) {
+std::optional<int> PrepareReplay(const Options& options,
+                                 const std::vector<std::filesystem::path>& pictureSources,
+                                 ReplayScript* script, SnapshotOptions* snapshots) {
+  carriedFiles.names = FolderFiles();
   if (auto error = LoadReplayScript(options.replay, script)) {
     const std::string where =
         error->line == 0 ? options.replay : options.replay + ":" + std::to_string(error->line);
@@ -48,7 +50,7 @@ std::optional<int> PrepareReplay(const Options& options, ReplayScript* script,
   snapshots->folder = here;
   AddExitStep(RemoveReplayFolder);
   std::string error;
-  if (!EnterReplayFolder(*script, &error)) {
+  if (!EnterReplayFolder(*script, pictureSources, &error)) {
     Complain("cannot replay", error);
     return ExitFailed;
   }

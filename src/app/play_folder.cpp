@@ -8,6 +8,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "screen/background.h"
+
 namespace jw::app {
 
 namespace fs = std::filesystem;
@@ -16,9 +18,6 @@ namespace {
 
 constexpr char FolderName[] = "jewelwell";
 constexpr char DataUnderHome[] = ".local/share";
-// The five background pictures the game picks from.
-constexpr const char* PictureNames[] = {"back1.pic", "back2.pic", "back3.pic", "back4.pic",
-                                        "back5.pic"};
 constexpr char BuildTreePictures[] = "pictures";
 constexpr mode_t PictureMode = 0644;  // less what the umask takes away
 constexpr size_t CopyChunk = 64 * 1024;

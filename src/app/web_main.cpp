@@ -17,16 +17,17 @@
 #include "app/options.h"
 #include "app/play.h"
 #include "game/controls.h"
-#include "pic/convert.h"
-#include "pic/picture.h"
-#include "pictures/backgrounds.h"
+#include "picture/backgrounds.h"
+#include "picture/convert.h"
+#include "picture/picture.h"
 #include "platform/backend.h"
 #include "platform/file_writer.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/replay/replay_script.h"
-#include "platform/replay/script_writer.h"
 #include "platform/services.h"
 #include "platform/web/web_backend.h"
+#include "replay/replay_script.h"
+#include "replay/script_writer.h"
+#include "screen/background.h"
 
 namespace jw::app {
 
@@ -43,15 +44,12 @@ constexpr char ReplayFolder[] = "/replay";
 // The recording of the visit, which the page offers as a download.
 constexpr char VisitRecording[] = "/tmp/visit.rec";
 
-const char* const BundledPictures[] = {"back1.pic", "back2.pic", "back3.pic", "back4.pic",
-                                       "back5.pic"};
-
 }  // namespace
 
-// Makes picture n (1..5) into the bundle, unless it is there already (the page makes them while
-// the player looks at the start screen).
+// Makes picture n (1..PictureCount) into the bundle, unless it is there already (the page makes
+// them while the player looks at the start screen).
 void MakeBundledPicture(int n) {
-  const std::string path = std::string(BundleFolder) + "/" + BundledPictures[n - 1];
+  const std::string path = std::string(BundleFolder) + "/" + PictureNames[n - 1];
   struct stat info;
   if (stat(path.c_str(), &info) == 0) return;
   mkdir(BundleFolder, 0777);
@@ -65,8 +63,8 @@ namespace {
 // Our pictures go in only where the player has none of that name.
 void AddBundledPictures(const std::string& folder) {
   namespace fs = std::filesystem;
-  for (int n = 1; n <= pic::BackgroundCount; ++n) {
-    const char* name = BundledPictures[n - 1];
+  for (int n = 1; n <= PictureCount; ++n) {
+    const char* name = PictureNames[n - 1];
     const fs::path from = fs::path(BundleFolder) / name, to = fs::path(folder) / name;
     std::error_code error;
     if (fs::exists(to, error)) continue;
@@ -130,7 +128,7 @@ int ReplayInPage(const Options& options) {
   AddBundledPictures(ReplayFolder);
   static ReplayScript script;
   SnapshotOptions snapshots;
-  if (const auto code = PrepareReplay(options, &script, &snapshots)) return *code;
+  if (const auto code = PrepareReplay(options, {BundleFolder}, &script, &snapshots)) return *code;
   Play(std::make_unique<HeadlessBackend>(script.clock, script.endTime),
        {&script, HandFrameToPage, nullptr});
 }
@@ -175,7 +173,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* jw_web_check_picture(const uint8_t* 
 // The page makes the pictures one by one while the start screen shows.
 extern "C" EMSCRIPTEN_KEEPALIVE void jw_web_make_background(int n) {
   umask(022);  // before main, as in it: the page's system would give the file no mode at all
-  if (n >= 1 && n <= jw::pic::BackgroundCount) jw::app::MakeBundledPicture(n);
+  if (n >= 1 && n <= jw::PictureCount) jw::app::MakeBundledPicture(n);
 }
 
 int main(int argc, char** argv) {

@@ -52,7 +52,7 @@ class RecordFile {
 // True when a rewrite of name would be refused with 005; why says what is wrong.
 bool RewriteRefused(const char* name, std::string* why);
 
-// The line that follows runtime error number when a file caused it, "jewelwell: Kel.His:
+// The line that follows runtime error number when a file caused it, "jewelwell: FILE:
 // Permission denied", or empty.
 std::string FileFailureLine(int number);
 

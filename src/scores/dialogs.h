@@ -19,7 +19,7 @@ extern ScoreDialogs dialogs;
 // Shows the name dialog, reads a name of up to 13 characters, appends (name, Score) at the tail
 // of list and sets NameEntered.
 void AskName(ScoreList& list, bool& NameEntered, int32_t Score);
-// Lists every record of "Kel.His" in a box and sets TopTenShown.
+// Lists every record of the high-score table in a box and sets TopTenShown.
 void ShowTopTen();
 // The again prompt, drawn once per game. True for another game, false to stop.
 bool AskAgain();

@@ -18,11 +18,6 @@ constexpr uint8_t MaskFree = 0, MaskTaken = 1;
 constexpr uint8_t Black = 0;
 constexpr int TintCount = 6;
 
-// The picture files, one chosen at random for each game.
-constexpr const char* PictureNames[] = {"back1.pic", "back2.pic", "back3.pic", "back4.pic",
-                                        "back5.pic"};
-constexpr int PictureCount = sizeof PictureNames / sizeof PictureNames[0];
-
 // The mask and the picture run column by column: pixel (x, y) is byte x * 200 + y.
 int ColumnMajor(int x, int y) {
   return x * ScreenHeight + y;

@@ -7,6 +7,10 @@
 namespace jw {
 
 inline constexpr int PictureBytes = 64000;
+// The picture files, one chosen at random for each game.
+inline constexpr const char* PictureNames[] = {"back1.pic", "back2.pic", "back3.pic", "back4.pic",
+                                               "back5.pic"};
+inline constexpr int PictureCount = sizeof PictureNames / sizeof PictureNames[0];
 
 struct Background {
   std::unique_ptr<uint8_t[]> ScreenMask;  // x * 200 + y; 1 on the well and the panels

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "fuzz_support.h"
-#include "pic/convert.h"
-#include "pic/picture.h"
-#include "pic/png_io.h"
+#include "picture/convert.h"
+#include "picture/picture.h"
+#include "picture/png_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

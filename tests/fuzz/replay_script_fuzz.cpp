@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/replay/replay_script.h"
-#include "platform/replay/script_writer.h"
+#include "replay/replay_script.h"
+#include "replay/script_writer.h"
 
 namespace {
 

@@ -27,7 +27,8 @@ void GameTest::SetUp() {
   dialogs = {};
   game.SavedTimerHook = GetTimerHook();
   ClearKeyboard();
-  backend_ = std::make_unique<HeadlessBackend>(EndlessScript());
+  const ReplayScript script = EndlessScript();
+  backend_ = std::make_unique<HeadlessBackend>(script.clock, script.endTime);
   InstallBackend(backend_.get());
   SetVideoMode(GraphicsMode);
 }

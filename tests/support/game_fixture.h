@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/headless/headless_backend.h"
+#include "replay/replay_script.h"
 #include "support/temp_dir.h"
 
 namespace jw::test {

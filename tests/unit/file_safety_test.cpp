@@ -28,10 +28,10 @@
 #include "pic/commands.h"
 #include "platform/file_writer.h"
 #include "platform/record_file.h"
-#include "platform/replay/png_snapshot.h"
-#include "platform/replay/replay_script.h"
-#include "platform/replay/script_writer.h"
 #include "platform/services.h"
+#include "replay/png_snapshot.h"
+#include "replay/replay_script.h"
+#include "replay/script_writer.h"
 #include "scores/high_scores.h"
 #include "scores/score_list.h"
 #include "support/fake_backend.h"
@@ -608,6 +608,7 @@ TEST_F(FileSafetyTest, ReplaysNeverWriteTheFoldersTableUnlessToldTo) {
   WriteFileBytes("game.txt", Bytes(absent));
   ASSERT_EQ(Sh(Game() + " --replay game.txt --headless"), 0) << Stderr();
   EXPECT_EQ(ReadFileBytes("shot.png"), ReadFileBytes("black.png"));
+  EXPECT_EQ(Stderr(), "");  // a file the script marks absent is no file that differs
 }
 
 // What a script may be: each limit is an error naming the file and line, with exit code 2, also

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/replay_folder.h"
 #include "platform/file_writer.h"
 #include "platform/record_file.h"
-#include "platform/replay/replay_folder.h"
-#include "platform/replay/replay_script.h"
+#include "replay/replay_script.h"
 #include "screen/background.h"
 #include "screen/frame_buffer.h"
 #include "support/temp_dir.h"
@@ -125,7 +125,7 @@ TEST_F(TableSyncTest, OnlyTheReplayFolderSkipsTheWaitForTheDisk) {
   ReplayScript script;
   ASSERT_FALSE(ParseReplayScript("file Kel.His bytes 07070707\n", &script));
   std::string error;
-  ASSERT_TRUE(EnterReplayFolder(script, &error)) << error;
+  ASSERT_TRUE(EnterReplayFolder(script, {}, &error)) << error;
   ::unsetenv("TMPDIR");
   ASSERT_NE(std::filesystem::current_path(), here);
   syncs = 0;

@@ -199,7 +199,7 @@ TEST_F(CommandTableTest, NewGameTintsThenPicksThePicture) {
                                 TimeOfDay{23, 59, 58, 99}, TimeOfDay{0, 0, 0, 1}}) {
     ReplayScript script = test::EndlessScript();
     script.clock = clock;
-    HeadlessBackend backend(script);
+    HeadlessBackend backend(script.clock, script.endTime);
     InstallBackend(&backend);
     NewGame();
     SeedRandom();

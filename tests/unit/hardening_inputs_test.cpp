@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/replay/replay_script.h"
-#include "platform/replay/script_writer.h"
 #include "platform/timeline.h"
+#include "replay/replay_script.h"
+#include "replay/script_writer.h"
 
 namespace jw {
 namespace {

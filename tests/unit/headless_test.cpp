@@ -9,8 +9,8 @@
 #include "game/game_loop.h"
 #include "game/matches.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/replay/replay_script.h"
-#include "platform/replay/snapshots.h"
+#include "replay/replay_script.h"
+#include "replay/snapshots.h"
 #include "scores/dialogs.h"
 #include "screen/frame_buffer.h"
 #include "support/temp_dir.h"
@@ -100,7 +100,7 @@ TEST(HeadlessClockTest, TimeOfDayFollowsTheVirtualClock) {
   ReplayScript script;
   script.clock = {23, 59, 59, 90};
   script.endTime = TickTime(100);
-  HeadlessBackend backend(script);
+  HeadlessBackend backend(script.clock, script.endTime);
   InstallBackend(&backend);
   backend.Delay(250);
   const TimeOfDay t = backend.Now();
@@ -123,7 +123,8 @@ class HeadlessGameTest : public test::TempDirTest {
       std::_Exit(3);
     }
     static HeadlessBackend* backend;
-    backend = new HeadlessBackend(script);
+    backend = new HeadlessBackend(script.clock, script.endTime);
+    backend->TakeEventsFrom(ScriptEvents(script));
     backend->onSnap = probe;
     InstallBackend(backend);
     RunGame();

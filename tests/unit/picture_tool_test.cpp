@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "pic/commands.h"
-#include "pic/convert.h"
-#include "pic/picture.h"
-#include "pic/png_io.h"
+#include "picture/convert.h"
+#include "picture/picture.h"
+#include "picture/png_io.h"
 #include "screen/background.h"
 #include "support/temp_dir.h"
 

@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "platform/key_table.h"
-#include "platform/replay/replay_script.h"
-#include "platform/replay/script_writer.h"
 #include "platform/timeline.h"
+#include "replay/replay_script.h"
+#include "replay/script_writer.h"
 #include "support/temp_dir.h"
 
 namespace jw {
@@ -136,6 +139,87 @@ TEST_F(ReplayCommandTest, PictureThatDiffersIsLeftOutWithAWarning) {
   EXPECT_NE(Stderr().find("back1.pic here is not the recording's"), std::string::npos) << Stderr();
 }
 
+// A replay takes each picture its script names by checksum from the folder it plays from
+// (--dir, else the current one), else from the player's own folder or the pictures that came
+// with the game, whichever has that one; only a picture none has is left out, with a warning.
+TEST_F(ReplayCommandTest, ReplaysFindTheirPicturesWherePlayDoes) {
+  namespace fs = std::filesystem;
+  const std::vector<uint8_t> mine(64000, 90), other(64000, 100);
+  auto scriptFor = [](auto contentOf) {
+    std::string script;
+    for (int n = 1; n <= 5; ++n) {
+      const std::vector<uint8_t> bytes = contentOf(n);
+      char line[64];
+      std::snprintf(line, sizeof line, "file back%d.pic crc32 %08x %zu\n", n,
+                    Crc32(bytes.data(), bytes.size()), bytes.size());
+      script += line;
+    }
+    return script + "clock 12:00:00.00\nwait 3\nsnap shot.png\n";
+  };
+  auto shipped = [](int n) {
+    return test::ReadFileBytes(std::string(JEWELWELL_PICTURES_DIR) + "/back" + std::to_string(n) +
+                               ".pic");
+  };
+  const std::string ofMine = scriptFor([&](int) { return mine; });
+  const std::string ofShipped = scriptFor(shipped);
+  struct Case {
+    const char* what;
+    const std::string& script;
+    std::function<std::vector<uint8_t>(int)> here, own, dir;  // empty: no such picture
+    bool found;
+  };
+  auto none = [](int) { return std::vector<uint8_t>(); };
+  auto minePictures = [&](int) { return mine; };
+  auto otherPictures = [&](int) { return other; };
+  const Case cases[] = {
+      {"the folder's own", ofMine, minePictures, none, none, true},
+      {"none here: the player's", ofMine, none, minePictures, none, true},
+      {"others here: the player's", ofMine, otherPictures, minePictures, none, true},
+      {"--dir's, not the current folder's", ofMine, otherPictures, none, minePictures, true},
+      {"the shipped ones here", ofShipped, shipped, none, none, true},
+      {"others here and the player's: the installed", ofShipped, otherPictures, otherPictures, none,
+       true},
+      {"none anywhere", ofMine, otherPictures, otherPictures, none, false},
+  };
+  std::map<const std::string*, std::vector<uint8_t>> screens;  // of the first case of a script
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* folder : {"here", "xdg", "dir"}) fs::remove_all(folder);
+    const std::pair<const char*, const std::function<std::vector<uint8_t>(int)>&> folders[] = {
+        {"here", c.here}, {"xdg/jewelwell", c.own}, {"dir", c.dir}};
+    for (const auto& [folder, content] : folders) {
+      fs::create_directories(folder);
+      for (int n = 1; n <= 5; ++n) {
+        const std::vector<uint8_t> bytes = content(n);
+        if (!bytes.empty())
+          test::WriteFileBytes(folder + ("/back" + std::to_string(n) + ".pic"), bytes);
+      }
+    }
+    test::WriteFileBytes("game.rec", std::vector<uint8_t>(c.script.begin(), c.script.end()));
+    const bool withDir = !c.dir(1).empty();
+    const std::string command =
+        "cd here && XDG_DATA_HOME=" + (fs::current_path() / "xdg").string() +
+        " HOME=" + fs::current_path().string() + " " + JEWELWELL_BINARY +
+        " --replay ../game.rec --headless" + (withDir ? " --dir ../dir" : "") +
+        " >/dev/null 2>../stderr.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << Stderr();
+    const std::vector<uint8_t> screen =
+        test::ReadFileBytes(withDir ? "dir/shot.png" : "here/shot.png");
+    ASSERT_FALSE(screen.empty());
+    if (!c.found) {
+      EXPECT_NE(Stderr().find("back1.pic, back2.pic, back3.pic, back4.pic, back5.pic here are not "
+                              "the recording's"),
+                std::string::npos)
+          << Stderr();
+      EXPECT_NE(screen, screens[&c.script]);
+      continue;
+    }
+    EXPECT_EQ(Stderr(), "");
+    if (screens.count(&c.script) == 0) screens[&c.script] = screen;
+    EXPECT_EQ(screen, screens[&c.script]);
+  }
+}
+
 TEST_F(ReplayCommandTest, VerifyComparesEverySnapshot) {
   ASSERT_EQ(Run(PausedGame), 0) << Stderr();
   EXPECT_EQ(Run(PausedGame, "--verify"), 0) << Stderr();
@@ -227,6 +311,24 @@ TEST_F(ReplayCommandTest, HeadlessReplayTellsEachGame) {
   test::WriteFileBytes("two.txt", std::vector<uint8_t>(two.begin(), two.end()));
   EXPECT_EQ(stdoutOf("--replay two.txt --headless"),
             "game 1: score 0, level 0, 0 jewels\ngame 2: score 0, level 0, 0 jewels\n");
+}
+
+// Each game's summary counts that game's jewels only: the recorded game clears six, and a second
+// game quit at once after it has cleared none.
+TEST_F(ReplayCommandTest, EachGameCountsItsOwnJewels) {
+  const auto recorded =
+      test::ReadFileBytes(std::string(JEWELWELL_SOURCE_DIR) + "/tests/replays/cascade/game.rec");
+  std::string script(recorded.begin(), recorded.end());
+  const size_t end = script.rfind("key e\n");  // the again prompt's "end"
+  ASSERT_NE(end, std::string::npos);
+  script = script.substr(0, end) + "key a\nwait 2\nkey esc\nwait 1\nkey e\n";
+  test::WriteFileBytes("two.rec", std::vector<uint8_t>(script.begin(), script.end()));
+  const std::string command =
+      std::string(JEWELWELL_BINARY) + " --replay two.rec --headless >stdout.txt 2>stderr.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0) << Stderr();
+  const auto out = test::ReadFileBytes("stdout.txt");
+  EXPECT_EQ(std::string(out.begin(), out.end()),
+            "game 1: score 6, level 0, 6 jewels\ngame 2: score 0, level 0, 0 jewels\n");
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "platform/replay/replay_script.h"
+#include "replay/replay_script.h"
 #include "support/temp_dir.h"
 
 namespace jw {
@@ -79,6 +82,75 @@ TEST_F(ScriptReadingTest, APipeIsReadWhole) {
   ReplayScript whole;
   ASSERT_FALSE(ParseReplayScript(Script, &whole));
   ExpectSameEvents(Drain(loaded), whole.items);
+}
+
+// What a test's writer hands the reader through a pipe, named as a shell's <(...) names one.
+std::optional<ScriptError> LoadThroughPipe(const std::string& text, ReplayScript* script) {
+  int ends[2];
+  EXPECT_EQ(::pipe(ends), 0);
+  std::thread writer([&text, fd = ends[1]] {
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n <= 0) break;  // the reader stopped at a limit
+      done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+  });
+  auto error = LoadReplayScript("/proc/self/fd/" + std::to_string(ends[0]), script);
+  ::close(ends[0]);
+  writer.join();
+  return error;
+}
+
+// "wait 1", then comment lines up to exactly size bytes in all.
+std::string ScriptOfSize(uint64_t size) {
+  std::string text = "wait 1\n";
+  while (text.size() < size) {
+    const size_t line = std::min<uint64_t>(size - text.size(), 1024);
+    text += line == 1 ? "\n" : "#" + std::string(line - 2, 'x') + "\n";
+  }
+  return text;
+}
+
+// A line, and a script, may be as long as the limit and not a byte longer, the same from a file,
+// from a pipe and as text.
+TEST_F(ScriptReadingTest, TheLimitsAreExactAndTheSameFromFilesAndPipes) {
+  const std::string line = "wait 1\n#" + std::string(MaxLineBytes - 1, 'x');
+  const std::string large = ScriptOfSize(MaxScriptBytes + 1);
+  const int largeLine =
+      1 + static_cast<int>(std::count(large.begin(), large.begin() + MaxScriptBytes, '\n'));
+  const struct {
+    const char* what;
+    std::string text;
+    int line;  // of the error; 0: none
+    const char* message;
+  } cases[] = {
+      {"a line at the limit", line + "\nwait 1\n", 0, ""},
+      {"a line at the limit, the last", line, 0, ""},
+      {"a line a byte over", line + "x\nwait 1\n", 2, "a line longer than 64 KB"},
+      {"a script at the limit", ScriptOfSize(MaxScriptBytes), 0, ""},
+      {"a script a byte over", large, largeLine, "the script is larger than 64 MB"},
+  };
+  std::signal(SIGPIPE, SIG_IGN);
+  for (const auto& c : cases) {
+    std::ofstream("game.rec", std::ios::binary) << c.text;
+    ReplayScript script;
+    const std::optional<ScriptError> errors[] = {LoadReplayScript("game.rec", &script),
+                                                 LoadThroughPipe(c.text, &script),
+                                                 ParseReplayScript(c.text, &script)};
+    const char* const from[] = {"a file", "a pipe", "text"};
+    for (int n = 0; n < 3; ++n) {
+      SCOPED_TRACE(std::string(c.what) + " from " + from[n]);
+      const std::optional<ScriptError>& error = errors[n];
+      if (c.line == 0) {
+        EXPECT_FALSE(error) << error->line << ": " << error->message;
+      } else {
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->line, c.line);
+        EXPECT_EQ(error->message, c.message);
+      }
+    }
+  }
 }
 
 TEST_F(ScriptReadingTest, AFileThatStopsParsingWhilePlayingEndsTheRun) {

@@ -8,7 +8,7 @@
 
 #include "game/game_loop.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/replay/replay_script.h"
+#include "replay/replay_script.h"
 #include "support/temp_dir.h"
 
 namespace jw {
@@ -49,7 +49,8 @@ class ReplaysTest : public test::TempDirTest {
       if (file.present && file.hasBytes) test::WriteFileBytes(file.name, file.bytes);
     }
     static CascadeCounter* backend;
-    backend = new CascadeCounter(script);
+    backend = new CascadeCounter(script.clock, script.endTime);
+    backend->TakeEventsFrom(ScriptEvents(script));
     backend->onSnap = [](const TimelineItem&) {};
     InstallBackend(backend);
     RunGame();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay/png_snapshot.h"
+#include "replay/png_snapshot.h"
 #include "screen/frame_buffer.h"
 #include "support/temp_dir.h"
 

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <optional>
 
-#include "pic/convert.h"
-#include "pic/picture.h"
-#include "pic/png_io.h"
+#include "picture/convert.h"
+#include "picture/picture.h"
+#include "picture/png_io.h"
 #include "platform/file_writer.h"
 
 namespace jw::pic {

@@ -4,7 +4,8 @@
 #include <iostream>
 #include <string>
 
-#include "pictures/backgrounds.h"
+#include "picture/backgrounds.h"
+#include "screen/background.h"
 
 int main(int argc, char** argv) {
   using namespace jw::pic;
@@ -17,9 +18,9 @@ int main(int argc, char** argv) {
   std::filesystem::path folder = argv[1];
   try {
     std::filesystem::create_directories(folder);
-    for (int n = 1; n <= BackgroundCount; ++n) {
-      std::string name = "back" + std::to_string(n) + ".pic";
-      Picture picture = MakeBackground(n);
+    for (int n = 0; n < jw::PictureCount; ++n) {
+      const std::string name = jw::PictureNames[n];
+      Picture picture = MakeBackground(n + 1);
       if (std::string faults = RampFaults(picture); !faults.empty()) {
         std::cerr << Program << ": " << name << ": should use exactly the shades 64..127, but"
                   << faults << "\n";

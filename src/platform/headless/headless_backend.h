@@ -3,7 +3,6 @@
 // gives the same run, byte for byte. docs/replay.md gives the script format and the timing.
 #pragma once
 
-#include "platform/replay/replay_script.h"
 #include "platform/timeline.h"
 
 namespace jw {
@@ -11,8 +10,6 @@ namespace jw {
 class HeadlessBackend : public Timeline {
  public:
   HeadlessBackend(TimeOfDay clock, uint64_t endTime) : Timeline(clock, endTime) {}
-  // With the script's events already on the timeline.
-  explicit HeadlessBackend(const ReplayScript& script);
 };
 
 }  // namespace jw

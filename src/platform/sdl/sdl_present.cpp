@@ -8,7 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/replay/png_snapshot.h"
 #include "platform/video.h"
 
 namespace jw {

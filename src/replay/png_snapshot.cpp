@@ -1,4 +1,4 @@
-#include "platform/replay/png_snapshot.h"
+#include "replay/png_snapshot.h"
 
 #include <fcntl.h>
 #include <png.h>

@@ -1,5 +1,6 @@
-// The replay script: a timeline of ticks, keys and snapshots that drives the headless backend.
-// The format is documented in docs/replay.md.
+// The replay script: the keys and snapshots of a run at their moments on the game's clock, which
+// every backend plays alike (headless, in the window, on the page). The format is documented in
+// docs/replay.md.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ using ScriptItem = TimelineItem;
 // What a recording found in the game's folder at its start: the high-score table's bytes, and
 // for each picture its size and checksum; or that the file was absent.
 struct StartFile {
-  std::string name;  // "Kel.His" or "back1.pic" .. "back5.pic"
+  std::string name;  // one of carriedFiles.names
   bool present = false;
   bool hasBytes = false;       // the bytes themselves (the table)
   std::vector<uint8_t> bytes;  // when hasBytes
@@ -30,7 +31,7 @@ struct StartFile {
 struct ReplayScript {
   TimeOfDay clock;                // the time of day at the start
   uint64_t endTime = 0;           // logical nanoseconds: the script is used up there
-  std::vector<ScriptItem> items;  // of a script parsed from text; empty for one from a file
+  std::vector<ScriptItem> items;  // parsed from text or read from a pipe; empty from a plain file
   std::vector<StartFile> files;
   // A script loaded from a file keeps the file open and reads its events again, one at a
   // time, as they come due (ScriptEvents): its memory does not grow with its length.
@@ -38,9 +39,15 @@ struct ReplayScript {
   std::string path;
 };
 
-// The files of the game's folder that a recording carries.
-inline constexpr const char* FolderFiles[] = {"Kel.His",   "back1.pic", "back2.pic",
-                                              "back3.pic", "back4.pic", "back5.pic"};
+// The files of the game's folder that a recording carries, as its file lines name them: the
+// table first, then the pictures. The app sets them, from the layers that own the names, before
+// it reads a script (app/replay_folder.h); a file line naming any other is malformed.
+struct CarriedFiles {
+  std::vector<std::string> names;
+};
+extern CarriedFiles carriedFiles;
+// The most bytes a file line carries: a larger table is carried as absent.
+inline constexpr size_t MaxCarriedBytes = 65536;
 
 // The CRC-32 (as zip and PNG use it) of bytes.
 uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t crc = 0);
@@ -62,10 +69,11 @@ struct ScriptError {
 std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScript* script);
 // Checks every line of a file (a plain file, a pipe or a device, read no further than the
 // limits) and takes its clock, files and end; a plain file's events stay in it, to be read again
-// as they come due, and a pipe's text is read whole.
+// as they come due, and a pipe's, which cannot be read twice, are held in items.
 std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScript* script);
-// The script's keys and snapshots in order, for Timeline::TakeEventsFrom. A file that no longer
-// parses as it did when loaded ends the program (code 2).
+// The script's keys and snapshots in order, for Timeline::TakeEventsFrom. A plain file is read
+// again as it plays: a line changed so that it no longer parses ends the program there (code 2,
+// naming the line); a change that still parses plays as the file now reads.
 Timeline::EventSource ScriptEvents(const ReplayScript& script);
 
 }  // namespace jw

@@ -1,4 +1,4 @@
-#include "pic/picture.h"
+#include "picture/picture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/replay/snapshots.h"
+#include "replay/snapshots.h"
 
 #include <array>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/replay/png_snapshot.h"
 #include "platform/video.h"
+#include "replay/png_snapshot.h"
 
 namespace jw {
 

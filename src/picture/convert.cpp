@@ -1,4 +1,4 @@
-#include "pic/convert.h"
+#include "picture/convert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/replay/script_writer.h"
+#include "replay/script_writer.h"
 
 #include <stdio_ext.h>
 #include <sys/stat.h>

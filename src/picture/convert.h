@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "pic/picture.h"
-#include "pic/png_io.h"
+#include "picture/picture.h"
+#include "picture/png_io.h"
 
 namespace jw::pic {
 

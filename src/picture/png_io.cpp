@@ -1,4 +1,4 @@
-#include "pic/png_io.h"
+#include "picture/png_io.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pic/picture.h"
+#include "picture/picture.h"
 
 namespace jw::pic {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/replay/replay_folder.h"
+#include "app/replay_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,6 +16,8 @@
 
 #include "platform/file_writer.h"
 #include "platform/record_file.h"
+#include "scores/high_scores.h"
+#include "screen/background.h"
 
 namespace jw {
 
@@ -24,8 +26,7 @@ namespace {
 constexpr char FolderPrefix[] = "jewelwell-replay-";
 // All the game ever reads of a picture is its first 64000 bytes (a shorter one stops it), and
 // of the table its first ten records: a copy of that much plays the same.
-constexpr uint64_t MostTheGameReads = 64000;
-constexpr size_t MaxTableBytes = 65536;
+constexpr uint64_t MostTheGameReads = PictureBytes;
 
 std::string replayFolder;
 
@@ -143,6 +144,17 @@ void RemoveDeadRunsFolders(const std::string& root) {
   }
 }
 
+// The part the game reads of the picture at path when it is the one the line names (told first
+// by its size, then by the checksum of that part); false for any other, or none.
+bool ReadNamedPicture(const std::string& path, const StartFile& line, std::vector<uint8_t>* bytes,
+                      mode_t* mode) {
+  struct stat info;
+  uint64_t size = 0;
+  return ::stat(path.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) == line.size &&
+         ReadStart(path, MostTheGameReads, bytes, &size, mode) && size == line.size &&
+         Crc32(bytes->data(), bytes->size()) == line.crc;
+}
+
 const StartFile* LineFor(const ReplayScript& script, const std::string& name) {
   for (const StartFile& file : script.files) {
     if (file.name == name) return &file;
@@ -152,6 +164,15 @@ const StartFile* LineFor(const ReplayScript& script, const std::string& name) {
 
 }  // namespace
 
+const std::vector<std::string>& FolderFiles() {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> names = {HighScoreFile};
+    names.insert(names.end(), std::begin(PictureNames), std::end(PictureNames));
+    return names;
+  }();
+  return files;
+}
+
 void RemoveReplayFolder() {
   if (replayFolder.empty()) return;
   std::error_code ignored;
@@ -160,7 +181,8 @@ void RemoveReplayFolder() {
   RecordFileDurable = true;
 }
 
-bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
+bool EnterReplayFolder(const ReplayScript& script,
+                       const std::vector<std::filesystem::path>& elsewhere, std::string* error) {
   const std::string root = TempRoot();
   RemoveDeadRunsFolders(root);
   std::string pattern = root + "/" + FolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
@@ -171,7 +193,8 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
   }
   replayFolder = pattern;
   std::string differing;
-  for (const char* name : FolderFiles) {
+  for (const std::string& file : FolderFiles()) {
+    const char* name = file.c_str();
     const StartFile* line = LineFor(script, name);
     if (line != nullptr && !line->present) continue;
     std::vector<uint8_t> bytes;
@@ -180,12 +203,12 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
     if (line != nullptr && line->hasBytes) {
       bytes = line->bytes;
     } else if (line != nullptr) {
-      // A picture the script names: the folder's must match it, told first by its size.
-      uint32_t crc = 0;
-      struct stat info;
-      if (::stat(name, &info) != 0 || static_cast<uint64_t>(info.st_size) != line->size ||
-          !FileCrc(name, &size, &crc) || size != line->size || crc != line->crc ||
-          !ReadStart(name, MostTheGameReads, &bytes, &size, &mode)) {
+      // A picture the script names: the folder's if it is that one, else one elsewhere that is.
+      bool found = ReadNamedPicture(name, *line, &bytes, &mode);
+      for (auto folder = elsewhere.begin(); !found && folder != elsewhere.end(); ++folder) {
+        found = ReadNamedPicture(*folder / name, *line, &bytes, &mode);
+      }
+      if (!found) {
         differing += (differing.empty() ? "" : ", ") + line->name;
         continue;
       }
@@ -213,14 +236,14 @@ bool EnterReplayFolder(const ReplayScript& script, std::string* error) {
 
 std::vector<StartFile> DescribeFolder() {
   std::vector<StartFile> files;
-  for (const char* name : FolderFiles) {
+  for (const std::string& name : FolderFiles()) {
     StartFile file;
     file.name = name;
-    const bool table = file.name == "Kel.His";
+    const bool table = file.name == HighScoreFile;
     if (table) {
       std::vector<uint8_t> bytes;
       uint64_t size = 0;
-      if (ReadStart(name, MaxTableBytes + 1, &bytes, &size) && size <= MaxTableBytes) {
+      if (ReadStart(name, MaxCarriedBytes + 1, &bytes, &size) && size <= MaxCarriedBytes) {
         file.present = file.hasBytes = true;
         file.size = bytes.size();
         file.bytes = std::move(bytes);

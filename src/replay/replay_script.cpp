@@ -1,4 +1,4 @@
-#include "platform/replay/replay_script.h"
+#include "replay/replay_script.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +21,8 @@
 #include "platform/services.h"
 
 namespace jw {
+
+CarriedFiles carriedFiles;
 
 namespace {
 
@@ -88,11 +90,19 @@ std::optional<BiosKey> ParseKey(std::string_view text) {
   return KeyByName(text);
 }
 
-bool FolderFileName(std::string_view name) {
-  for (const char* allowed : FolderFiles) {
-    if (name == allowed) return true;
-  }
-  return false;
+bool CarriedFileName(std::string_view name) {
+  return std::find(carriedFiles.names.begin(), carriedFiles.names.end(), name) !=
+         carriedFiles.names.end();
+}
+
+// As "TABLE or PICTURE1 .. PICTURE5" says them: the table, then the first and last picture.
+std::string CarriedFileNames() {
+  const std::vector<std::string>& names = carriedFiles.names;
+  if (names.empty()) return "a file of the game's folder";
+  std::string text = names.front();
+  if (names.size() > 1) text += " or " + names[1];
+  if (names.size() > 2) text += " .. " + names.back();
+  return text;
 }
 
 int HexDigit(char c) {
@@ -102,7 +112,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-constexpr size_t MaxCarriedBytes = 65536;
 constexpr size_t ReadChunk = 65536;
 
 std::optional<ScriptError> CannotRead(int error) {
@@ -119,51 +128,6 @@ std::string TooLarge() {
 
 std::string TooLate() {
   return "the script goes on past " + std::to_string(MaxScriptHours) + " hours of virtual time";
-}
-
-// The rest of an open file, up to the limits, whatever it claims or if it never ends; the file
-// is then closed.
-std::optional<ScriptError> ReadAll(int fd, std::string* text) {
-  int line = 1;
-  size_t lineLength = 0;
-  char buffer[ReadChunk];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int why = errno;
-      close(fd);
-      return CannotRead(why);
-    }
-    for (ssize_t k = 0; k < got; ++k) {
-      if (text->size() + static_cast<size_t>(k) == MaxScriptBytes) {
-        close(fd);
-        return ScriptError{line, TooLarge()};
-      }
-      if (buffer[k] == '\n') {
-        ++line;
-        lineLength = 0;
-      } else if (++lineLength > MaxLineBytes) {
-        close(fd);
-        return ScriptError{line, LineTooLong()};
-      }
-    }
-    text->append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  return std::nullopt;
-}
-
-// The number of the first line that is neither blank nor a comment.
-int FirstCommandLine(const std::string& text) {
-  std::istringstream in(text);
-  std::string raw;
-  for (int line = 1; std::getline(in, raw); ++line) {
-    const std::string_view content = Trim(raw);
-    if (!content.empty() && content[0] != '#') return line;
-  }
-  return 0;
 }
 
 // What a whole file comes to, once every line is read: empty, never a script at all (its first
@@ -189,8 +153,8 @@ std::optional<std::string> ParseStartFile(std::string_view text, StartFile* file
     if (end > at) words.push_back(text.substr(at, end - at));
     at = end + 1;
   }
-  if (words.size() < 2 || !FolderFileName(words[0])) {
-    return "file needs Kel.His or back1.pic .. back5.pic, then absent, bytes or crc32";
+  if (words.size() < 2 || !CarriedFileName(words[0])) {
+    return "file needs " + CarriedFileNames() + ", then absent, bytes or crc32";
   }
   file->name = std::string(words[0]);
   if (words[1] == "absent" && words.size() == 2) return std::nullopt;
@@ -285,6 +249,34 @@ class LineReader {
   std::vector<char> buffer_;
   size_t begin_ = 0, end_ = 0;
   bool eof_ = false;
+};
+
+// An open pipe or device read as a stream, as its writer gives it; the stream owns it.
+class DescriptorStream : public std::istream {
+ public:
+  explicit DescriptorStream(int fd) : std::istream(nullptr), buffer_(fd) { rdbuf(&buffer_); }
+  // The errno of a read that failed; 0 when none did.
+  int Error() const { return buffer_.error; }
+
+ private:
+  struct Buffer : std::streambuf {
+    explicit Buffer(int fd) : fd(fd) {}
+    ~Buffer() override { ::close(fd); }
+    int_type underflow() override {
+      for (;;) {
+        const ssize_t got = ::read(fd, bytes, sizeof bytes);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = errno;
+        if (got <= 0) return traits_type::eof();
+        setg(bytes, bytes, bytes + got);
+        return traits_type::to_int_type(bytes[0]);
+      }
+    }
+    int fd;
+    int error = 0;
+    char bytes[ReadChunk];
+  };
+  Buffer buffer_;
 };
 
 // Reads a script line by line: the clock and file lines go into a header, the keys and snapshots
@@ -481,34 +473,40 @@ std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScrip
     return ScriptError{0, "a folder, not a replay script"};
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (!known || !S_ISREG(info.st_mode)) {
-    // A pipe cannot be read twice: its text is held and parsed as a whole.
-    std::string text;
-    if (auto error = ReadAll(fd, &text)) return error;
-    std::optional<ScriptError> error = ParseReplayScript(text, script);
-    return Verdict(FirstCommandLine(text), text.empty(), text.find('\0') != std::string::npos,
-                   std::move(error));
+  // A plain file is read again as its events come due; a pipe cannot be read twice, so its
+  // events are held. Either is read through the same lines, under the same limits.
+  const bool plain = known && S_ISREG(info.st_mode);
+  std::shared_ptr<std::istream> in;
+  if (plain) {
+    close(fd);
+    in = std::make_shared<std::ifstream>(path, std::ios::binary);
+    if (!*in) return CannotRead(errno);
+  } else {
+    in = std::make_shared<DescriptorStream>(fd);
   }
-  close(fd);
-  // Every line is checked before anything plays; the events are read again as they come due.
-  auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
-  if (!*in) return CannotRead(errno);
+  // Every line is checked before anything plays.
   *script = ReplayScript{};
   ScriptLines lines(*in);
   std::optional<ScriptError> error;
   for (bool got = true; got && !error;) {
     ScriptItem item;
     error = lines.Next(script, &item, &got);
+    if (got && !error && !plain) script->items.push_back(std::move(item));
   }
   lines.ReadToEnd();  // a NUL anywhere still tells a file that was never a script
+  if (!plain) {
+    if (const int why = static_cast<DescriptorStream&>(*in).Error()) return CannotRead(why);
+  }
   if (in->bad()) return CannotRead(EIO);
   if (lines.LimitError()) return lines.LimitError();  // read no further than the limits
   if (auto verdict = Verdict(lines.FirstCommand(), lines.Empty(), lines.SawNul(), error)) {
     return verdict;
   }
   script->endTime = lines.Cursor();
-  script->file = std::move(in);
-  script->path = path;
+  if (plain) {
+    script->file = std::move(in);
+    script->path = path;
+  }
   return std::nullopt;
 }
 

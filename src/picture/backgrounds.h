@@ -4,13 +4,12 @@
 
 #include <string>
 
-#include "pic/picture.h"
+#include "picture/picture.h"
+#include "screen/background.h"
 
 namespace jw::pic {
 
-inline constexpr int BackgroundCount = 5;
-
-// Background picture n, 1..5 (the file backN.pic).
+// Background picture n, 1..PictureCount (the file PictureNames[n - 1]).
 Picture MakeBackground(int n);
 
 // The shades of the tint ramp the picture leaves out, and any byte outside it: "" when it uses

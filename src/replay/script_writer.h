@@ -1,5 +1,5 @@
 // Writes a replay script as a game goes on: the moments of the keys and snapshots the program
-// saw, as wait and later lines, so that the headless backend replays the same run.
+// saw, as wait and later lines, so that a replay on any backend gives the same run.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // drawn in shades of the tint ramp only and uses all of it, so it looks right in every tint; its
 // detail is spread over the whole screen, so the parts beside and below the well and the panels
 // show plenty of it.
-#include "pictures/backgrounds.h"
+#include "picture/backgrounds.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pic/picture.h"
+#include "picture/picture.h"
 
 namespace jw::pic {
 namespace {
@@ -294,6 +294,7 @@ std::string RampFaults(const Picture& picture) {
 
 Picture MakeBackground(int n) {
   const std::function<Field()> makers[] = {StarField, Plasma, Brickwork, Waves, Crystals};
+  static_assert(std::size(makers) == PictureCount, "one maker for each picture");
   return ToPicture(makers[n - 1]());
 }
 

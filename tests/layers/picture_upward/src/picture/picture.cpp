@@ -1,0 +1,1 @@
+#include "scores/high_scores.h"

@@ -1,0 +1,1 @@
+#include "screen/frame_buffer.h"
