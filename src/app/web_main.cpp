@@ -54,8 +54,9 @@ void MakeBundledPicture(int n) {
   if (stat(path.c_str(), &info) == 0) return;
   mkdir(BundleFolder, 0777);
   const pic::Picture picture = pic::MakeBackground(n);
+  // A page out of memory makes it again when a game needs it.
   std::string why;
-  ReplaceFile(path, picture.data(), picture.size(), &why);  // a page without memory: made again at need
+  ReplaceFile(path, picture.data(), picture.size(), &why);
 }
 
 namespace {
