@@ -28,10 +28,19 @@ set(JEWELWELL_WEB_EXPORTS
   _main _malloc _free _jw_web_picture_from_rgba _jw_web_check_picture
   _jw_web_control _jw_web_type_key _jw_web_make_background)
 string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
+# Code that never waits needs no ASYNCIFY instrumentation, which adds much to its size: the
+# C++ library's streams and locales (the replay script reader's), scanf, and the picture
+# library with the backgrounds' generator. 11 KB less gzipped wasm before the start screen.
+set(JEWELWELL_WEB_NEVER_WAITS
+  std::__2::money* std::__2::time_get* std::__2::time_put* std::__2::num_get* std::__2::num_put*
+  std::__2::__num_put* std::__2::locale* std::__2::basic_filebuf* std::__2::basic_istream*
+  std::__2::basic_ostream* std::__2::ctype* std::__2::codecvt* *scanf* __floatscan* jw::pic::*)
+string(REPLACE ";" "," JEWELWELL_WEB_NEVER_WAITS "${JEWELWELL_WEB_NEVER_WAITS}")
 target_link_options(jewelwell_web PRIVATE
   -Oz -flto -sMALLOC=emmalloc -sASYNCIFY -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
   -lidbfs.js
   -sEXPORTED_FUNCTIONS=${JEWELWELL_WEB_EXPORTS}
+  "-sASYNCIFY_REMOVE=${JEWELWELL_WEB_NEVER_WAITS}"
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString)
 
 # The page: copied beside the program.
