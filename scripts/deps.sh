@@ -11,6 +11,7 @@ jewelwell_check_packages=(
   xvfb xdotool x11-utils imagemagick evilwm xfonts-base
   libx11-dev libxtst-dev
   dpkg-dev lintian appstream desktop-file-utils groff-base
+  man-db autopkgtest diffoscope-minimal xauth
 )
 
 jewelwell_install_missing() {  # jewelwell_install_missing [play|check|web ...]: default play check
@@ -56,4 +57,21 @@ jewelwell_build_web() {  # jewelwell_build_web DIR PICTURES_DIR
   emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DJEWELWELL_PICTURES_DIR="$pictures" \
     >/dev/null
   cmake --build "$dir" -j "$(nproc)"
+}
+
+# What building the Debian package needs: dpkg-dev to read debian/control, then its
+# Build-Depends (debhelper, cmake, the libraries), installed by apt from debian/control itself.
+jewelwell_install_build_deps() {  # jewelwell_install_build_deps SOURCE_DIR
+  local apt=(apt-get)
+  [ "$(id -u)" -eq 0 ] || apt=(sudo apt-get)
+  export DEBIAN_FRONTEND=noninteractive
+  if ! dpkg-query -W -f='${Status}' dpkg-dev 2>/dev/null | grep -q "install ok installed"; then
+    echo "Installing: dpkg-dev"
+    "${apt[@]}" update -qq
+    "${apt[@]}" install -y -qq --no-install-recommends dpkg-dev </dev/null
+  fi
+  (cd "$1" && dpkg-checkbuilddeps >/dev/null 2>&1) && return 0
+  echo "Installing the build dependencies of $1/debian/control"
+  "${apt[@]}" update -qq
+  "${apt[@]}" build-dep -y -qq --no-install-recommends "$(realpath "$1")" </dev/null
 }

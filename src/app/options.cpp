@@ -44,8 +44,8 @@ const std::vector<Option>& OptionTable() {
       {"--record", "FILE", "write a recording of the games to FILE", &Options::record,
        "--record needs a file"},
       {"--replay", "FILE",
-       "play back a recording or replay script (see docs/replay.md); in the\n"
-       "window Space pauses, F switches to 8x speed and back, Esc stops",
+       "play back a recording or replay script (jewelwell-replay(5)); in\n"
+       "the window Space pauses, F switches to 8x speed and back, Esc stops",
        &Options::replay, "--replay needs a file"},
       {"--headless", nullptr, "with --replay: run without a window, on a virtual clock", nullptr,
        nullptr, &Options::headless},

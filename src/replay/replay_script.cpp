@@ -140,7 +140,7 @@ std::optional<ScriptError> Verdict(int firstCommand, bool empty, bool binary,
   }
   if (binary ||
       (error && error->line == firstCommand && error->message.starts_with("unknown command"))) {
-    return ScriptError{0, "not a replay script (docs/replay.md describes them)"};
+    return ScriptError{0, "not a replay script (jewelwell-replay(5) describes them)"};
   }
   return error;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the package as a player would, plays from another folder, removes it, and checks that
-# nothing of it is left: tests/package/round_trip.sh build-package/jewelwell_VERSION_ARCH.deb
+# nothing of it is left: tests/package/round_trip.sh build-deb/jewelwell_VERSION_ARCH.deb
 # Needs root (it really installs); ./check runs it only as root.
 set -euo pipefail
 deb=$(realpath "$1")
@@ -34,6 +34,10 @@ version=$(dpkg-deb -f "$deb" Version)
 jewelwell-pic check /usr/share/games/jewelwell/back1.pic >/dev/null || fail "jewelwell-pic check failed"
 man -w jewelwell | grep -q '/usr/share/man/man6/jewelwell.6.gz' || fail "man jewelwell not found"
 man -w jewelwell-pic | grep -q '/usr/share/man/man1/jewelwell-pic.1.gz' || fail "no man jewelwell-pic"
+man -w jewelwell-replay | grep -q '/usr/share/man/man5/jewelwell-replay.5.gz' ||
+  fail "no man jewelwell-replay"
+[ "$(jewelwell-pic --version)" = "jewelwell-pic $version" ] ||
+  fail "jewelwell-pic --version: $(jewelwell-pic --version)"
 
 # A recorded game replays headless here, to exactly its snapshot.
 cp "$source_dir"/tests/replays/cascade/* "$work/"

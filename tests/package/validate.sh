@@ -17,18 +17,36 @@ fi
 
 # The copyright file carries the LICENSE's text and holder.
 licence_text() { sed -n '/^Permission/,$p' "$source_dir/LICENSE"; }
-copyright_text() { sed -n '/^ Permission/,$p' "$built/copyright" | sed 's/^ //; s/^\.$//'; }
+copyright_text() { sed -n '/^ Permission/,$p' "$source_dir/debian/copyright" | sed 's/^ //; s/^\.$//'; }
 cmp -s <(licence_text) <(copyright_text) || fail "the copyright file's licence is not LICENSE's"
 holder=$(grep -m1 '^Copyright' "$source_dir/LICENSE" | sed 's/^Copyright (c) //')
-grep -q "^Copyright: $holder\$" "$built/copyright" || fail "the copyright file does not name $holder"
+grep -q "^Copyright: $holder\$" "$source_dir/debian/copyright" ||
+  fail "debian/copyright does not name $holder"
 
-for page in jewelwell.6 jewelwell-pic.1; do
+for page in jewelwell.6 jewelwell-pic.1 jewelwell-replay.5; do
   warnings=$(groff -ww -z -man -t "$built/gz/$page" 2>&1)
   [ -z "$warnings" ] || fail "groff warns on $page: $warnings"
+  # As man shows it on a terminal of 80 columns: no table or line too wide, no bad request.
+  warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$built/gz/$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man at 80 columns warns on $page: $warnings"
   # gzip -9n: no file name and no time stamp in the header, so builds are reproducible.
   header=$(od -An -tx1 -N8 "$built/gz/$page.gz" | tr -d ' \n')
   [ "${header:6:10}" = "0000000000" ] || fail "$page.gz carries a name or a time: $header"
   cmp -s <(gzip -dc "$built/gz/$page.gz") "$built/gz/$page" || fail "$page.gz is not $page"
+done
+
+# jewelwell-replay(5) is the installed form of docs/replay.md: each line command of the
+# document's table and each key name of its list is in the page's LINES and KEYS.
+replay_page=$(MANWIDTH=200 man -E UTF-8 -l "$built/gz/jewelwell-replay.5" 2>/dev/null)
+section() { sed -n "/^$1\$/,/^[A-Z]/p" <<<"$replay_page"; }
+for word in $(sed -n 's/^| `\([a-z]*\)[ `].*/\1/p' "$source_dir/docs/replay.md" | sort -u); do
+  grep -q "^       $word\b" <<<"$(section LINES)" ||
+    fail "jewelwell-replay.5 has no line '$word', which docs/replay.md has"
+done
+for name in $(sed -n '/^- a name:/,/^- `alt/p' "$source_dir/docs/replay.md" | grep -o '`[a-z0-9]*`' |
+  tr -d '`'); do
+  grep -qw -- "$name" <<<"$(section KEYS)" ||
+    fail "jewelwell-replay.5 has no key '$name', which docs/replay.md has"
 done
 
 for size in 16 22 24 32 48 64 128 256; do

@@ -201,6 +201,7 @@ TEST_F(PictureToolTest, UsageErrorsPrintTheUsage) {
       {"import", "a.png", "b.pic", "--mask"},
       {"export", "a.pic", "b.png", "--tint", "7"},
       {"export", "a.pic", "b.png", "--tint"},
+      {"--version", "extra"},
   };
   for (const auto& args : cases) {
     EXPECT_EQ(Run(args), ExitUsage) << (args.empty() ? "" : args[0]);

@@ -265,8 +265,8 @@ TEST_F(ReplayCommandTest, FileThatIsNoScriptSaysWhat) {
       {"empty.rec", "empty.rec: empty: nothing to replay"},
       {"/dev/null", "/dev/null: empty: nothing to replay"},
       {"comments.rec", "comments.rec: empty: nothing to replay, only comments"},
-      {"picture.png", "picture.png: not a replay script (docs/replay.md describes them)"},
-      {"words.txt", "words.txt: not a replay script (docs/replay.md describes them)"},
+      {"picture.png", "picture.png: not a replay script (jewelwell-replay(5) describes them)"},
+      {"words.txt", "words.txt: not a replay script (jewelwell-replay(5) describes them)"},
       {"missing.rec", "missing.rec: cannot read it: No such file or directory"},
   };
   for (const auto& c : cases) {

@@ -17,7 +17,7 @@ constexpr const char* Usage =
     "usage: jewelwell-pic import IMAGE.png OUT.pic [--dither]\n"
     "       jewelwell-pic export IN.pic OUT.png [--tint 1..6] [--mask]\n"
     "       jewelwell-pic check IN.pic\n"
-    "       jewelwell-pic --help\n";
+    "       jewelwell-pic --help | --version\n";
 
 constexpr const char* Help =
     "\n"
@@ -138,6 +138,11 @@ int RunPicTool(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   try {
     if (args.empty()) throw UsageError{"no command given"};
+    if (args[0] == "--version") {
+      if (args.size() > 1) throw UsageError{"--version takes nothing after it"};
+      out << ProgramName << " " << JEWELWELL_VERSION << "\n";
+      return ExitOk;
+    }
     std::optional<Options> options = ParseOptions(args);
     if (!options) {
       out << Usage << Help;
