@@ -207,6 +207,35 @@ async function checkLayout(page, what) {
   return report;
 }
 
+test('swipes on the screen move and drop the stick, and a tap on it turns it', async ({browser}) => {
+  const server = await lib.serve();
+  try {
+    const page = await openPage(browser, server.url, KnownDevices['Pixel 5']);
+    await startGame(page);
+    await sleep(300);
+    const [x, y] = await page.$eval('#screen', (c) => {
+      const r = c.getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    });
+    const keysNow = async () => (await page.evaluate(() => window.jewelwellRecording()))
+        .split('\n').filter((line) => line.startsWith('key ')).map((line) => line.slice(4)).join(' ');
+    const swipe = async (points) => {
+      const finger = await page.touchscreen.touchStart(x, y);
+      for (const [dx, dy] of points) await finger.move(x + dx, y + dy);
+      await finger.end();
+      await sleep(200);
+    };
+    await swipe([[-30, 0], [-60, 2], [-90, 4]]);  // three steps to the left
+    await swipe([[40, 0]]);                        // one to the right
+    await swipe([[0, 30], [0, 60]]);               // two rows down
+    await page.touchscreen.tap(x, y);
+    await sleep(200);
+    assert.equal(await keysNow(), 'j j j l space space k');
+  } finally {
+    server.close();
+  }
+});
+
 test('the layout fits phones in both orientations, and desktops up to 2560x1440',
      async ({browser}) => {
   const server = await lib.serve();

@@ -112,14 +112,56 @@
   Module.jwOnAsk = ask;
   ask('commands');
 
+  // Swipes on the game's screen, beside the buttons: a finger drawn sideways moves the stick a
+  // column for every step of the way, drawn down drops it a row for every step, and a short tap
+  // turns it. Each is a press and a release of the button's command, so it types the same keys.
+  const SwipeStep = 28, TapMoves = 10, TapMs = 300;
+  const swipes = new Map();
+  const stage = document.getElementById('stage');
+  const tapCommand = (command, event) => {
+    send(command, true, event.pointerId, event.timeStamp);
+    send(command, false, event.pointerId, event.timeStamp);
+  };
+  stage.addEventListener('pointerdown', (event) => {
+    if (event.pointerType !== 'touch' || panel.dataset.asking !== 'commands') return;
+    swipes.set(event.pointerId, {x: event.clientX, y: event.clientY, at: event.timeStamp, moved: false});
+  });
+  stage.addEventListener('pointermove', (event) => {
+    const swipe = swipes.get(event.pointerId);
+    if (!swipe) return;
+    for (;;) {
+      const dx = event.clientX - swipe.x, dy = event.clientY - swipe.y;
+      if (Math.abs(dx) >= SwipeStep && Math.abs(dx) >= Math.abs(dy)) {
+        tapCommand(dx < 0 ? 'MoveLeft' : 'MoveRight', event);
+        swipe.x += Math.sign(dx) * SwipeStep;
+      } else if (dy >= SwipeStep && dy > Math.abs(dx)) {
+        tapCommand('Down', event);
+        swipe.y += SwipeStep;
+      } else {
+        break;
+      }
+      swipe.moved = true;
+    }
+  });
+  const endSwipe = (event) => {
+    const swipe = swipes.get(event.pointerId);
+    if (!swipe) return;
+    swipes.delete(event.pointerId);
+    const still = Math.hypot(event.clientX - swipe.x, event.clientY - swipe.y) < TapMoves;
+    if (event.type === 'pointerup' && !swipe.moved && still && event.timeStamp - swipe.at < TapMs) {
+      tapCommand('Turn', event);
+    }
+  };
+  stage.addEventListener('pointerup', endSwipe);
+  stage.addEventListener('pointercancel', endSwipe);
+
   // No zoom, scroll, selection or menu from the fingers while playing.
-  for (const target of [panel, document.getElementById('stage')]) {
+  for (const target of [panel, stage]) {
     target.addEventListener('contextmenu', (event) => event.preventDefault());
   }
   const showPanel = () => document.body.classList.add('touch');
   if (touchScreen()) showPanel();
   window.addEventListener('touchstart', showPanel, {passive: true, once: true});
 
-  const stage = document.getElementById('stage');
   stage.parentNode.insertBefore(panel, stage.nextSibling);
 })();
