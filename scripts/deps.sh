@@ -28,15 +28,35 @@ jewelwell_install_missing() {  # jewelwell_install_missing [play|check|web ...]:
   for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
+  # node and npm for the page tests: Debian's where npm is missing (a fresh Debian 12); where
+  # it is there (from its own repository, whose node Debian's npm conflicts with), neither.
+  if [[ " ${sets[*]} " == *" web "* ]] && ! command -v npm >/dev/null; then
+    missing+=(nodejs npm)
+  fi
   [ ${#missing[@]} -eq 0 ] && return 0
   # A package named by two sets is asked for once.
   mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
   echo "Installing: ${missing[*]}"
-  local apt=(apt-get)
-  [ "$(id -u)" -eq 0 ] || apt=(sudo apt-get)
+  jewelwell_apt_get update -qq
+  jewelwell_apt_get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+}
+
+# apt-get (through sudo when not root) that waits up to 300 s for another apt or dpkg to finish:
+# DPkg::Lock::Timeout for the dpkg lock; update, which takes the lists lock and waits for none,
+# tries again while that lock is held.
+jewelwell_apt_get() {  # jewelwell_apt_get ARGS...
+  local apt=(apt-get -o DPkg::Lock::Timeout=300) err try
+  [ "$(id -u)" -eq 0 ] || apt=(sudo "${apt[@]}")
   export DEBIAN_FRONTEND=noninteractive
-  "${apt[@]}" update -qq
-  "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+  [ "$1" = update ] || { "${apt[@]}" "$@"; return; }
+  for try in $(seq 60); do
+    err=$("${apt[@]}" "$@" 2>&1 >/dev/null) && return 0
+    grep -q 'Could not get lock' <<<"$err" || break
+    [ "$try" -gt 1 ] || echo "waiting for another apt-get to finish" >&2
+    sleep 5
+  done
+  echo "$err" >&2
+  return 1
 }
 
 jewelwell_build() {  # jewelwell_build DIR [cmake options...]
@@ -47,7 +67,7 @@ jewelwell_build() {  # jewelwell_build DIR [cmake options...]
 }
 
 # The web site and its browser tests: emscripten, Chromium, and python3 to serve the site
-# (./web, ./check). node and npm come from their own repository, not from Debian.
+# (./web, ./check), and node and npm where npm is missing (see jewelwell_install_missing).
 jewelwell_web_packages=(emscripten chromium python3)
 
 jewelwell_build_web() {  # jewelwell_build_web DIR PICTURES_DIR

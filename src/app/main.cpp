@@ -5,7 +5,6 @@
 // Every backend is wired the same way (app/play.h): the script's events (if any) go on its
 // timeline, its snap lines are written or compared, a recording sees every event, and each thing
 // set up adds its exit step as it is made, so every way out undoes exactly what is there.
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include "game/controls.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
+#include "platform/file_writer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/record_file.h"
 #include "platform/sdl/sdl_backend.h"
@@ -40,54 +40,12 @@ namespace jw::app {
 
 namespace {
 
-const char* HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  const passwd* user = getpwuid(getuid());
-  return user ? user->pw_dir : nullptr;
-}
-
-// Without --dir the window game plays in the player's own folder, made on the first start with
-// the pictures that came with the game, which it finds from where the program itself is.
-bool EnterPlayFolder(const Options& options) {
-  if (!options.dir.empty()) return EnterDir(options);
-  std::string why;
-  const auto folder = PlayFolderPath(std::getenv("XDG_DATA_HOME"), HomeFolder(), &why);
-  if (!folder) {
-    Complain("no folder to play in", why);
-    return false;
-  }
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  const auto pictures = FindInstalledPictures(program, JEWELWELL_PICTURES_FROM_GAMES);
-  std::vector<std::string> warnings;
-  if (!PreparePlayFolder(*folder, pictures, &warnings, &why)) {
-    Complain("cannot make the folder to play in", why);
-    return false;
-  }
-  for (const std::string& warning : warnings) Complain("a picture was not copied", warning);
-  if (!pictures) {
-    Complain("no pictures to copy into " + folder->string(),
-             "none beside " + program.parent_path().string() + " in " +
-                 JEWELWELL_PICTURES_FROM_GAMES + " or pictures");
-  }
-  if (chdir(folder->c_str()) != 0) {
-    Complain("cannot play in " + folder->string(), std::strerror(errno));
-    return false;
-  }
-  return true;
-}
-
-std::string Here() {
-  char here[4096];
-  return getcwd(here, sizeof here) ? here : ".";
-}
-
 // Where a replay looks for a picture its script names that the folder it plays from lacks, as
 // play would have it: the player's own folder, then the pictures that came with the game.
 std::vector<std::filesystem::path> PictureSources() {
   std::vector<std::filesystem::path> sources;
   std::string why;
-  if (const auto own = PlayFolderPath(std::getenv("XDG_DATA_HOME"), HomeFolder(), &why)) {
+  if (const auto own = PlayersFolder(&why)) {
     sources.push_back(*own);
   }
   std::error_code error;
@@ -117,9 +75,8 @@ std::string RecordRefusal(const Options& options) {
   const fs::path record = fs::weakly_canonical(fs::absolute(options.record, error), error);
   // The folder the game is about to play in: --dir, or the player's own.
   std::string why;
-  const auto playFolder = options.dir.empty()
-                              ? PlayFolderPath(std::getenv("XDG_DATA_HOME"), HomeFolder(), &why)
-                              : std::optional<fs::path>(options.dir);
+  const auto playFolder =
+      options.dir.empty() ? PlayersFolder(&why) : std::optional<fs::path>(options.dir);
   if (!playFolder) return {};  // no folder to play in: the game stops before it records anything
   const fs::path folder = *playFolder;
   for (const std::string& name : FolderFiles()) {
@@ -137,16 +94,34 @@ std::string RecordRefusal(const Options& options) {
              " in the play folder; record to another file";
     }
   }
+  // A file of several names would change under all of them: refused as a table of several
+  // names is.
+  if (exists && info.st_nlink > 1) {
+    return "has " + std::to_string(info.st_nlink) +
+           " hard links; recording into it would change it under every name, so it is left as "
+           "it is; record to a file of its own";
+  }
   return {};
 }
 
+// Without --dir the window game plays in the player's own folder, made on the first start
+// with the pictures that came with the game, which it finds from where the program itself is.
+bool EnterPlayFolder(const Options& options) {
+  if (!options.dir.empty()) return EnterDir(options);
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return EnterPlayersFolder(program, JEWELWELL_PICTURES_FROM_GAMES, Complain);
+}
+
 // The window game says at once when its table cannot be kept, not only after a whole game;
-// the game still plays, and still stops at the end as it always has.
+// the game still plays, and still stops at the end of the first game as it always has.
 void WarnIfTableCannotBeKept() {
   std::string why;
   if (RewriteRefused(HighScoreFile, &why)) {
-    Complain("warning", "the high scores cannot be kept in " + Here() + ": " + HighScoreFile +
-                            ": " + why + "; the game still plays");
+    const std::string here = CurrentFolder();
+    Complain("warning", "the high scores cannot be kept in " + (here.empty() ? "." : here) + ": " +
+                            HighScoreFile + ": " + why +
+                            "; the game plays, and stops with runtime error 005 when a game ends");
   }
 }
 
@@ -174,27 +149,24 @@ int RunReplay(const Options& options) {
 }
 
 int RunLive(const Options& options) {
-  std::FILE* record = nullptr;
+  // The recording is the player's own file, named on the command line: checked and its folder
+  // kept before the game enters its own, so a relative name means what it meant in the shell.
+  // It is touched only once the window is open; any failure before leaves it as it was.
+  DeferredFile record;
   if (!options.record.empty()) {
-    if (const std::string why = RecordRefusal(options); !why.empty()) {
+    std::string why = RecordRefusal(options);
+    if (!why.empty()) {
       Complain("--record " + options.record, why);
       return ExitUsage;
     }
-    // The recording is the player's own file, named on the command line: opened before the
-    // game enters its folder, so a relative name means what it meant in the shell.
-    record = std::fopen(options.record.c_str(), "w");
-    if (!record) {
-      Complain("cannot write " + options.record, std::strerror(errno));
+    int error = 0;
+    if (!record.Name(options.record, &why, &error)) {
+      Complain("cannot write " + options.record, why);
       return ExitFailed;
     }
   }
   if (!EnterPlayFolder(options)) return ExitFailed;
   WarnIfTableCannotBeKept();
-  static std::optional<ScriptWriter> recorder;
-  if (record) {
-    recorder.emplace(record, options.record);
-    recorder->Line("# jewelwell recording; replay with: jewelwell --replay FILE [--headless]");
-  }
   WindowOptions window{options.fullscreen, options.aspect, /*playback=*/false, options.arrows,
                        &GameControls()};
   std::string error;
@@ -202,6 +174,20 @@ int RunLive(const Options& options) {
   if (!backend) {
     Complain("cannot open a window", error);
     return ExitFailed;
+  }
+  static std::optional<ScriptWriter> recorder;
+  if (!options.record.empty()) {
+    std::string why;
+    int number = 0;
+    std::FILE* out = nullptr;
+    if (!record.Begin(DeferredFile::From::Empty, &why, &number) ||
+        (out = ::fdopen(record.Fd(), "w")) == nullptr) {
+      Complain("cannot write " + options.record, why.empty() ? std::strerror(errno) : why);
+      return ExitFailed;
+    }
+    record.Release();
+    recorder.emplace(out, options.record);
+    recorder->Line("# jewelwell recording; replay with: jewelwell --replay FILE [--headless]");
   }
   Play(std::move(backend), {nullptr, SaveScreenshot, recorder ? &*recorder : nullptr});
 }
@@ -242,6 +228,8 @@ void OnTerminate() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // From the start: memory that runs out anywhere ends with the one line, never an abort.
+  jw::EndOnOutOfMemory(OutOfMemory, jw::app::ExitFailed);
   std::set_terminate(OnTerminate);
   // Whatever ends the program here also goes out through the exit steps.
   try {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_writer.h"
+#include "platform/messages.h"
 #include "scores/high_scores.h"
 
 namespace jw::app {

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/play_folder.h"
 #include "app/replay_folder.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
@@ -42,8 +43,8 @@ std::optional<int> PrepareReplay(const Options& options,
   // Every replay plays in a private copy of the folder's table and pictures, with the script's
   // file lines on top, so the player's own table is never touched; the snapshots still come
   // here.
-  char here[4096];
-  if (!getcwd(here, sizeof here)) {
+  const std::string here = CurrentFolder();
+  if (here.empty()) {
     Complain("cannot find the current folder", std::strerror(errno));
     return ExitFailed;
   }

@@ -1,13 +1,16 @@
 #include "app/play_folder.h"
 
-#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
+#include "platform/file_writer.h"
 #include "screen/background.h"
 
 namespace jw::app {
@@ -21,6 +24,9 @@ constexpr char DataUnderHome[] = ".local/share";
 constexpr char BuildTreePictures[] = "pictures";
 constexpr mode_t PictureMode = 0644;  // less what the umask takes away
 constexpr size_t CopyChunk = 64 * 1024;
+// Long enough for another game's table rewrite; without the lock the copies are still made,
+// and only the clean-up waits for the next start.
+constexpr double CopyLockSeconds = 10;
 
 bool Absolute(const char* path) {
   return path != nullptr && path[0] == '/';
@@ -38,54 +44,36 @@ std::string Errno() {
   return std::strerror(errno);
 }
 
-// Writes all of from into fd; false with errno set on a failure.
-bool CopyInto(int from, int to) {
+// Copies from to a temporary file beside to, which takes the name only while it is free: a
+// file the player made meanwhile is never replaced. Empty when done (or when the name is
+// taken), else why not.
+std::string CopyPicture(const fs::path& from, const fs::path& to) {
+  struct stat info;
+  std::string why;
+  const int source = OpenPlainFile(from, &info, &why);
+  if (source < 0) return "cannot read " + from.string() + ": " + why;
+  FileWriter copy;
+  int error = 0;
+  if (!copy.Open(to, &why, &error, PictureMode)) {
+    close(source);
+    return "cannot write in " + to.parent_path().string() + ": " + why;
+  }
   char buffer[CopyChunk];
   for (;;) {
-    const ssize_t got = read(from, buffer, sizeof buffer);
+    const ssize_t got = read(source, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = write(to, buffer + done, static_cast<size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return false;
-      done += put;
+    if (got < 0 || (got > 0 && !copy.WriteAll(buffer, static_cast<size_t>(got)))) {
+      why = "cannot copy " + from.string() + " to " + to.string() + ": " + Errno();
+      close(source);
+      return why;
     }
-  }
-}
-
-mode_t Umask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-// Copies from to a temporary file beside to, then links it to its name, which fails rather than
-// replace a file the player made meanwhile. Empty when done (or when the name is taken), else
-// why not.
-std::string CopyPicture(const fs::path& from, const fs::path& to) {
-  const int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0) return "cannot read " + from.string() + ": " + Errno();
-  std::string temporary = to.string() + ".XXXXXX";
-  const int target = mkostemp(temporary.data(), O_CLOEXEC);
-  if (target < 0) {
-    const std::string why = "cannot write in " + to.parent_path().string() + ": " + Errno();
-    close(source);
-    return why;
-  }
-  std::string why;
-  if (!CopyInto(source, target) || fchmod(target, PictureMode & ~Umask()) != 0 ||
-      fsync(target) != 0) {
-    why = "cannot copy " + from.string() + " to " + to.string() + ": " + Errno();
+    if (got == 0) break;
   }
   close(source);
-  if (close(target) != 0 && why.empty()) why = "cannot write " + to.string() + ": " + Errno();
-  if (why.empty() && link(temporary.c_str(), to.c_str()) != 0 && errno != EEXIST) {
-    why = "cannot write " + to.string() + ": " + Errno();
+  if (!copy.CommitIfAbsent(/*sync=*/true, &why, &error) && error != EEXIST) {
+    return "cannot write " + to.string() + ": " + why;
   }
-  unlink(temporary.c_str());
-  return why;
+  return {};
 }
 
 }  // namespace
@@ -115,6 +103,14 @@ bool PreparePlayFolder(const fs::path& folder, const std::optional<fs::path>& pi
            (error ? error.message() : std::string("it is a file, not a folder"));
     return false;
   }
+  // Under the folder's lock, which every writer of its files takes: what a run killed while
+  // copying left goes first, and two first starts at once do not take each other's copies.
+  FolderLock lock;
+  int lockError = 0;
+  const bool locked = lock.TakeFolder(folder, CopyLockSeconds, &lockError);
+  for (const char* name : PictureNames) {
+    if (locked) RemoveStaleTemps(folder / name);
+  }
   if (!pictures) return true;
   for (const char* name : PictureNames) {
     const fs::path from = *pictures / name;
@@ -126,6 +122,51 @@ bool PreparePlayFolder(const fs::path& folder, const std::optional<fs::path>& pi
     }
   }
   return true;
+}
+
+namespace {
+
+const char* HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  const passwd* user = getpwuid(getuid());
+  return user ? user->pw_dir : nullptr;
+}
+
+}  // namespace
+
+std::optional<fs::path> PlayersFolder(std::string* why) {
+  return PlayFolderPath(std::getenv("XDG_DATA_HOME"), HomeFolder(), why);
+}
+
+bool EnterPlayersFolder(const fs::path& program, const fs::path& fromGames, Say say) {
+  std::string why;
+  const auto folder = PlayersFolder(&why);
+  if (!folder) {
+    say("no folder to play in", why);
+    return false;
+  }
+  const auto pictures = FindInstalledPictures(program, fromGames);
+  std::vector<std::string> warnings;
+  if (!PreparePlayFolder(*folder, pictures, &warnings, &why)) {
+    say("cannot make the folder to play in", why);
+    return false;
+  }
+  for (const std::string& warning : warnings) say("a picture was not copied", warning);
+  if (!pictures) {
+    say("no pictures to copy into " + folder->string(),
+        "none beside " + program.parent_path().string() + " in " + fromGames.string() +
+            " or pictures");
+  }
+  if (chdir(folder->c_str()) != 0) {
+    say("cannot play in " + folder->string(), Errno());
+    return false;
+  }
+  return true;
+}
+
+std::string CurrentFolder() {
+  char here[PATH_MAX];
+  return getcwd(here, sizeof here) ? here : std::string();
 }
 
 }  // namespace jw::app

@@ -30,4 +30,19 @@ bool PreparePlayFolder(const std::filesystem::path& folder,
                        const std::optional<std::filesystem::path>& pictures,
                        std::vector<std::string>* warnings, std::string* why);
 
+// The player's own folder as the environment gives it (PlayFolderPath of XDG_DATA_HOME and
+// HOME, or the user's home from the system's user list).
+std::optional<std::filesystem::path> PlayersFolder(std::string* why);
+
+// Where the window game plays without --dir: enters the player's own folder, made on the first
+// start with the pictures that came with the program at program (fromGames beside it, as
+// FindInstalledPictures looks). False after saying why not through say; a picture not copied
+// is said and the game plays on.
+using Say = void (*)(const std::string& what, const std::string& why);
+bool EnterPlayersFolder(const std::filesystem::path& program,
+                        const std::filesystem::path& fromGames, Say say);
+
+// The current folder's absolute path; empty when it cannot be had.
+std::string CurrentFolder();
+
 }  // namespace jw::app

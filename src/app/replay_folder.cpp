@@ -1,7 +1,6 @@
 #include "app/replay_folder.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_writer.h"
+#include "platform/messages.h"
 #include "platform/record_file.h"
 #include "scores/high_scores.h"
 #include "screen/background.h"
@@ -33,14 +33,10 @@ std::string replayFolder;
 // Opens a plain file for reading and gives its size; -1 for anything else (a pipe is not
 // waited for).
 int OpenPlain(const std::string& path, uint64_t* size, mode_t* mode = nullptr) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -1;
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::string why;
+  const int fd = OpenPlainFile(path, &info, &why);
+  if (fd < 0) return -1;
   *size = static_cast<uint64_t>(info.st_size);
   if (mode != nullptr) *mode = info.st_mode & 0777;
   return fd;
@@ -88,20 +84,6 @@ bool FileCrc(const std::string& path, uint64_t* size, uint32_t* crc) {
   }
   ::close(fd);
   return true;
-}
-
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, mode_t mode) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  ::fchmod(fd, mode);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return ::close(fd) == 0 && done == bytes.size();
 }
 
 // Made absolute, since the replay changes into the folder and removes it from there.
@@ -216,7 +198,7 @@ bool EnterReplayFolder(const ReplayScript& script,
       continue;  // the folder has none (or none the game could read): neither has the copy
     }
     const std::string target = replayFolder + "/" + name;
-    if (!WriteWhole(target, bytes, mode)) {
+    if (!CreateNewFile(target, bytes.data(), bytes.size(), mode)) {
       *error = "cannot write " + Printable(target) + ": " + std::strerror(errno);
       return false;
     }

@@ -110,8 +110,14 @@ int PlayInPage() {
   }
   if (!Enter(PlayFolder)) return ExitFailed;
   static std::optional<ScriptWriter> recorder;
-  if (std::FILE* record = std::fopen(VisitRecording, "w")) {
-    recorder.emplace(record);
+  DeferredFile record;
+  std::string error;
+  int number = 0;
+  std::FILE* out = nullptr;
+  if (record.Name(VisitRecording, &error, &number) &&
+      record.Begin(DeferredFile::From::Empty, &error, &number) &&
+      (out = fdopen(record.Release(), "w")) != nullptr) {
+    recorder.emplace(out);
     recorder->Line("# jewelwell recording; replay with: jewelwell --replay FILE [--headless]");
   }
   Play(OpenPage(LocalTimeOfDay(), GameControls()),

@@ -1,6 +1,5 @@
 #include "picture/picture.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,21 +66,12 @@ namespace {
 
 // Opens path for reading, refusing anything but a plain file (a pipe would block the read, a
 // device may never end); gives its size.
-int OpenPlainFile(const std::string& path, uint64_t* size) {
-  // Without O_NONBLOCK the open of a pipe would wait for a writer before fstat could look.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw PicError(SystemError("cannot open", path));
+int OpenPlain(const std::string& path, uint64_t* size) {
   struct stat info;
-  if (fstat(fd, &info) != 0) {
-    std::string message = SystemError("cannot read", path);
-    close(fd);
-    throw PicError(message);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    close(fd);
-    throw PicError("cannot read " + path + ": not a regular file");
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::string why;
+  const int fd = OpenPlainFile(path, &info, &why);
+  if (fd < 0)
+    throw PicError((errno == EINVAL ? "cannot read " : "cannot open ") + path + ": " + why);
   *size = static_cast<uint64_t>(info.st_size);
   return fd;
 }
@@ -110,7 +100,7 @@ std::vector<uint8_t> ReadUpTo(int fd, const std::string& path, uint64_t limit) {
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t limit) {
   uint64_t size = 0;
-  const int fd = OpenPlainFile(path, &size);
+  const int fd = OpenPlain(path, &size);
   if (size > limit) {
     close(fd);
     throw PicError("cannot read " + path + ": " + std::to_string(size) + " bytes, more than the " +
@@ -121,7 +111,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t limit) {
 
 Picture ReadPictureFile(const std::string& path, size_t* fileBytes) {
   uint64_t size = 0;
-  const int fd = OpenPlainFile(path, &size);
+  const int fd = OpenPlain(path, &size);
   *fileBytes = static_cast<size_t>(size);
   return ReadUpTo(fd, path, PictureBytes);
 }

@@ -1,6 +1,5 @@
 #include "picture/png_io.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "picture/picture.h"
+#include "platform/file_writer.h"
 
 namespace jw::pic {
 namespace {
@@ -238,20 +238,17 @@ void DecodePngRows(const std::vector<uint8_t>& file, const std::string& name, Pn
 }
 
 void ReadPngRows(const std::string& path, PngRows* rows) {
-  // Only a plain file: the open of a pipe would wait for a writer, a device may never end.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw PicError(SystemError("cannot open", path));
+  // Only a plain file: a pipe's writer is never waited for, a device may never end.
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    throw PicError("cannot read " + path + ": not a regular file");
-  }
+  std::string why;
+  const int fd = OpenPlainFile(path, &info, &why);
+  if (fd < 0)
+    throw PicError((errno == EINVAL ? "cannot read " : "cannot open ") + path + ": " + why);
   if (static_cast<uint64_t>(info.st_size) > MaxInputBytes) {
     close(fd);
     throw PicError("cannot read " + path + ": " + std::to_string(info.st_size) +
                    " bytes, more than the " + std::to_string(MaxInputBytes) + " this tool reads");
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::FILE* file = fdopen(fd, "rb");
   if (!file) {
     close(fd);

@@ -64,6 +64,12 @@ void FailExitCode(int code);
 // Undoes what start-up did (see above) and exits with code.
 [[noreturn]] void ExitProgram(int code);
 
+// From now on memory that cannot be had (anywhere but the game's own blocks, which stop with
+// error 203) writes line on stderr and ends the program with code through the exit steps,
+// never with an abort. A reserve taken now is given back first, so the way out needs nothing
+// more; memory that runs out again on the way out ends the program at once.
+void EndOnOutOfMemory(const char* line, int code);
+
 // Adds a step to undo on every way out; the steps run the newest first.
 void AddExitStep(std::function<void()> step);
 // Runs the platform's own undo and then every step, once; a second call does nothing more.

@@ -10,37 +10,19 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/messages.h"
 #include "platform/services.h"
 
 namespace jw {
 
 ssize_t (*RecordFileWrite)(int fd, const void* buffer, size_t size) = ::write;
-double RecordFileLockSeconds = 5;
+double RecordFileLockNoticeSeconds = 5;
 bool RecordFileDurable = true;
 
 namespace {
 
-// The temporary file being written, removed on any way out before it is renamed into place.
-char pendingTemp[PATH_MAX];
-
-// The file, the reason and the error number of the last failed file operation, for the line
-// after the stop. A failure the game goes on from (an absent picture) stays noted, so only a
-// stop with the same number tells of it.
-std::string failedFile, failedWhy;
-int failedNumber = 0;
-
-void NoteFailure(const std::string& name, const std::string& why, int number) {
-  failedFile = name;
-  failedWhy = why;
-  failedNumber = number;
-}
-
 void NoteErrno(const std::string& name, int error, int number) {
-  NoteFailure(name, std::strerror(error), number);
-}
-
-void NoteSuccess() {
-  failedFile.clear();
+  NoteFileFailure(name, std::strerror(error), number);
 }
 
 // A file or folder without any write permission bit counts as read-only for everyone, as the
@@ -57,10 +39,9 @@ bool IsReadOnly(const char* path) {
 // cannot open: the table it could not read is never lost.
 const char* ClosedBecause(const char* path, const struct stat& info) {
   if (!S_ISREG(info.st_mode)) return "not a regular file";
-  if ((info.st_mode & 0444) == 0 || (info.st_mode & 0222) == 0 ||
-      ::access(path, R_OK | W_OK) != 0) {
-    return std::strerror(EACCES);
-  }
+  if ((info.st_mode & 0444) == 0 || (info.st_mode & 0222) == 0) return std::strerror(EACCES);
+  // The system's own reason: EROFS on a read-only file system, EACCES for another user's file.
+  if (::access(path, R_OK | W_OK) != 0) return std::strerror(errno);
   return nullptr;
 }
 
@@ -70,16 +51,6 @@ int WriteErrorNumber(int error) {
 }
 
 }  // namespace
-
-void RemoveHalfWrittenFile() {
-  if (pendingTemp[0] != '\0') ::unlink(pendingTemp);
-  pendingTemp[0] = '\0';
-}
-
-std::string FileFailureLine(int number) {
-  if (failedFile.empty() || number != failedNumber) return {};
-  return "jewelwell: " + Printable(failedFile) + ": " + Printable(failedWhy);
-}
 
 // Every errno value has a DOS error: the one that means the same, else the nearest.
 int DosErrorFromErrno(int error) {
@@ -130,8 +101,11 @@ bool RewriteRefused(const char* name, std::string* why) {
     }
   }
   const std::string folder = FolderOf(target.path);
-  if (IsReadOnly(folder.c_str()) || ::access(folder.c_str(), W_OK) != 0) {
-    *why = "its folder cannot be written: " + std::string(std::strerror(EACCES));
+  const int folderError = IsReadOnly(folder.c_str())            ? EACCES
+                          : ::access(folder.c_str(), W_OK) != 0 ? errno
+                                                                : 0;
+  if (folderError != 0) {
+    *why = "its folder cannot be written: " + std::string(std::strerror(folderError));
     return true;
   }
   return false;
@@ -139,7 +113,6 @@ bool RewriteRefused(const char* name, std::string* why) {
 
 RecordFile::~RecordFile() {
   if (fd_ >= 0 && fd_ != writer_.Fd()) ::close(fd_);
-  if (!writer_.TempPath().empty()) pendingTemp[0] = '\0';
 }
 
 void RecordFile::OpenExisting(const char* name) {
@@ -150,7 +123,7 @@ void RecordFile::OpenExisting(const char* name) {
   if (::stat(name, &info) == 0) {
     if (const char* closed = ClosedBecause(name, info)) {
       result_ = ErrorAccessDenied;
-      NoteFailure(name_, closed, result_);
+      NoteFileFailure(name_, closed, result_);
       return;
     }
   }
@@ -160,7 +133,7 @@ void RecordFile::OpenExisting(const char* name) {
     NoteErrno(name_, errno, result_);
     return;
   }
-  NoteSuccess();
+  NoteFileSuccess();
   result_ = 0;
 }
 
@@ -176,15 +149,14 @@ void RecordFile::Create(const char* name, const char* place) {
   name_ = name;
   std::string why;
   if (RewriteRefused(name, &why)) {
-    NoteFailure(name_, why, ErrorAccessDenied);
+    NoteFileFailure(name_, why, ErrorAccessDenied);
     ErrorStop(ErrorAccessDenied, place);
   }
   int error = 0;
   if (!writer_.Open(name_, &why, &error)) {
-    NoteFailure(name_, why, DosErrorFromErrno(error));
+    NoteFileFailure(name_, why, DosErrorFromErrno(error));
     ErrorStop(DosErrorFromErrno(error), place);
   }
-  std::snprintf(pendingTemp, sizeof pendingTemp, "%s", writer_.TempPath().c_str());
   fd_ = writer_.Fd();
 }
 
@@ -196,7 +168,7 @@ void RecordFile::Read(void* record, const char* place) {
     const ssize_t n = ::read(fd_, bytes + done, recordSize_ - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) NoteErrno(name_, errno, ErrorDiskRead);
-    if (n == 0) NoteFailure(name_, "the file ends inside a record", ErrorDiskRead);
+    if (n == 0) NoteFileFailure(name_, "the file ends inside a record", ErrorDiskRead);
     if (n <= 0) ErrorStop(ErrorDiskRead, place);
     done += static_cast<size_t>(n);
   }
@@ -204,21 +176,10 @@ void RecordFile::Read(void* record, const char* place) {
 
 void RecordFile::Write(const void* record, const char* place) {
   if (fd_ < 0) ErrorStop(ErrorFileNotOpen, place);
-  const auto* bytes = static_cast<const uint8_t*>(record);
-  size_t done = 0;
-  while (done < recordSize_) {
-    const ssize_t n = RecordFileWrite(fd_, bytes + done, recordSize_ - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      NoteErrno(name_, error, WriteErrorNumber(error));
-      ErrorStop(WriteErrorNumber(error), place);
-    }
-    if (n == 0) {
-      NoteErrno(name_, ENOSPC, ErrorDiskWrite);
-      ErrorStop(ErrorDiskWrite, place);
-    }
-    done += static_cast<size_t>(n);
+  if (!WriteAll(fd_, record, recordSize_, RecordFileWrite)) {
+    const int error = errno;
+    NoteErrno(name_, error, WriteErrorNumber(error));
+    ErrorStop(WriteErrorNumber(error), place);
   }
 }
 
@@ -254,18 +215,19 @@ void RecordFile::Close(const char* place) {
   std::string why;
   int error = 0;
   const bool renamed = writer_.Commit(/*sync=*/RecordFileDurable, &why, &error);
-  pendingTemp[0] = '\0';
   if (!renamed) {
-    NoteFailure(name_, why, WriteErrorNumber(error));
+    NoteFileFailure(name_, why, WriteErrorNumber(error));
     ErrorStop(WriteErrorNumber(error), place);
   }
-  NoteSuccess();
+  NoteFileSuccess();
 }
 
 void RecordFile::Lock(const char* name, const char* place) {
   for (;;) {
     int error = 0;
-    if (lock_.Take(name, RecordFileLockSeconds, &error)) break;
+    if (lock_.Take(name, RecordFileLockNoticeSeconds, &error, BreakPending)) break;
+    // A signal or Ctrl+Break while waiting ends the program at once: nothing is written.
+    if (error == EINTR) ExitProgram(ExitBreak);
     if (error != 0) {
       NoteErrno(name, error, DosErrorFromErrno(error));
       ErrorStop(DosErrorFromErrno(error), place);
@@ -274,7 +236,6 @@ void RecordFile::Lock(const char* name, const char* place) {
                  "jewelwell: %s: another game is writing it; still waiting to add this game's "
                  "score (Ctrl+C gives up)\n",
                  Printable(name).c_str());
-    if (BreakPending()) ExitProgram(ExitBreak);
   }
   RemoveStaleTemps(name);
 }

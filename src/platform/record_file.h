@@ -35,8 +35,9 @@ class RecordFile {
 
   // Takes the advisory lock of the folder that holds name, so that two games take turns at
   // rewriting it; held until this object goes. While another game holds it, says so on stderr
-  // every RecordFileLockSeconds and keeps trying, so nothing waiting to be written is dropped;
-  // Ctrl+Break still ends the wait. Once had, temporary files of earlier rewrites left by
+  // every RecordFileLockNoticeSeconds and keeps trying, so nothing waiting to be written is
+  // dropped; a signal (Ctrl+C, SIGTERM, SIGHUP) ends the program at once, through the exit
+  // steps, and nothing is written. Once had, temporary files of earlier rewrites left by
   // programs that died before this run started are removed.
   void Lock(const char* name, const char* place);
 
@@ -52,12 +53,6 @@ class RecordFile {
 // True when a rewrite of name would be refused with 005; why says what is wrong.
 bool RewriteRefused(const char* name, std::string* why);
 
-// The line that follows runtime error number when a file caused it, "jewelwell: FILE:
-// Permission denied", or empty.
-std::string FileFailureLine(int number);
-
-// Removes the temporary file of a rewrite that has not reached its rename (every way out does).
-void RemoveHalfWrittenFile();
 // What tells one version of a file from another without reading it: which file it is, its
 // size, and when its contents and its entry last changed.
 struct FileStamp {
@@ -73,8 +68,9 @@ int DosErrorFromErrno(int error);
 
 // The write call RecordFile uses; tests replace it to inject faults such as a full disk.
 extern ssize_t (*RecordFileWrite)(int fd, const void* buffer, size_t size);
-// How long Lock tries before it says that it is waiting; tests shorten it.
-extern double RecordFileLockSeconds;
+// How often Lock says that it is still waiting (it keeps trying until the lock is had or the
+// program is asked to stop); tests shorten it.
+extern double RecordFileLockNoticeSeconds;
 // Whether a rewrite waits until the new contents are on the disk: true everywhere but in the
 // private folder of a replay, which is removed at exit, so that waiting for its disk buys nothing.
 extern bool RecordFileDurable;

@@ -3,16 +3,20 @@
 // a service waits, on the main thread, so a tick's step never falls inside a command.
 #include "platform/services.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/file_writer.h"
 #include "platform/key_table.h"
+#include "platform/messages.h"
 #include "platform/random_below.h"
-#include "platform/record_file.h"
 
 namespace jw {
 
@@ -148,7 +152,11 @@ uint16_t RandomBelow(uint16_t n) {
 }
 
 std::unique_ptr<uint8_t[]> TakeBlock(size_t size, const char* place) {
+  // The game's own blocks have their own answer, error 203, not the program's out-of-memory
+  // way out.
+  const std::new_handler handler = std::set_new_handler(nullptr);
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]);
+  std::set_new_handler(handler);
   if (!block) ErrorStop(ErrorOutOfMemory, place);
   return block;
 }
@@ -211,7 +219,7 @@ void AddExitStep(std::function<void()> step) {
 
 void RunExitSteps() {
   timer.hook = NoTimerHook;
-  RemoveHalfWrittenFile();
+  RemoveUnfinishedTemps();
   // A step that ends the program itself (a stop inside a stop) finds the rest still listed and
   // runs them, but never itself again.
   while (!exitSteps.empty()) {
@@ -220,6 +228,40 @@ void RunExitSteps() {
     step();
   }
   backend = nullptr;
+}
+
+namespace {
+
+// Memory held from the start and given back when the rest runs out, so that the way out (the
+// exit steps: the recording's last line, the window going) has some to work with.
+constexpr size_t ReserveBytes = 1 << 20;
+void* reserve = nullptr;
+const char* outOfMemoryLine = nullptr;
+int outOfMemoryCode = 1;
+
+void OnOutOfMemory() {
+  static bool ending = false;
+  std::free(reserve);
+  reserve = nullptr;
+  const size_t length = std::strlen(outOfMemoryLine);
+  if (::write(STDERR_FILENO, outOfMemoryLine, length) < 0) {
+    // Nowhere left to say it.
+  }
+  // Memory that runs out again on the way out ends the program where it stands.
+  if (ending) std::_Exit(outOfMemoryCode);
+  ending = true;
+  RunExitSteps();
+  std::fflush(stdout);
+  std::_Exit(outOfMemoryCode);
+}
+
+}  // namespace
+
+void EndOnOutOfMemory(const char* line, int code) {
+  outOfMemoryLine = line;
+  outOfMemoryCode = code;
+  if (reserve == nullptr) reserve = std::malloc(ReserveBytes);
+  std::set_new_handler(OnOutOfMemory);
 }
 
 void SetErrorStopHook(void (*hook)(int number, const char* place)) {

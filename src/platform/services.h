@@ -1,6 +1,7 @@
 // The services the game takes from the machine: the keyboard, the timer tick, a delay, random
 // numbers, heap blocks and the fatal error stop. Game code calls only these (and RecordFile);
-// a backend (headless or window) supplies time and keys underneath.
+// the installed backend (the headless clock, the window or the page) supplies time and keys
+// underneath.
 #pragma once
 
 #include <cstddef>

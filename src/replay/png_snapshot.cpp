@@ -1,6 +1,5 @@
 #include "replay/png_snapshot.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "platform/file_writer.h"
+#include "platform/messages.h"
 #include "platform/video.h"
 
 namespace jw {
@@ -146,22 +146,19 @@ bool ReadPngSnapshot(const std::string& path, std::vector<uint8_t>* indices,
                      std::array<std::array<uint8_t, 3>, 256>* palette8, std::string* error) {
   // A picture of the screen is small: a file larger than any such PNG, or one that is not a
   // plain file, is refused by its size before anything is read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   struct stat info;
-  if (fd < 0 || ::fstat(fd, &info) != 0) {
-    SetError(error, Printable(path) + ": " + std::strerror(errno));
-    if (fd >= 0) ::close(fd);
+  std::string why;
+  const int fd = OpenPlainFile(path, &info, &why);
+  if (fd < 0) {
+    SetError(error, Printable(path) + ": " + why);
     return false;
   }
-  if (!S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) > MaxSnapshotBytes) {
-    SetError(error, Printable(path) + ": " +
-                        (S_ISREG(info.st_mode) ? "larger than any snapshot (" +
-                                                     std::to_string(MaxSnapshotBytes) + " bytes)"
-                                               : std::string("not a regular file")));
+  if (static_cast<uint64_t>(info.st_size) > MaxSnapshotBytes) {
+    SetError(error, Printable(path) + ": larger than any snapshot (" +
+                        std::to_string(MaxSnapshotBytes) + " bytes)");
     ::close(fd);
     return false;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::FILE* in = ::fdopen(fd, "rb");
   if (in == nullptr) {
     SetError(error, Printable(path) + ": " + std::strerror(errno));

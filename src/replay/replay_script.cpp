@@ -1,6 +1,5 @@
 #include "replay/replay_script.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include "platform/file_writer.h"
 #include "platform/key_table.h"
+#include "platform/messages.h"
 #include "platform/services.h"
 
 namespace jw {
@@ -463,19 +463,17 @@ uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t crc) {
 }
 
 std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScript* script) {
-  // Without O_NONBLOCK the open of a pipe would wait for a writer; the reads then wait as usual.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return CannotRead(errno);
+  // A pipe's writer is not waited for at the open; the reads then wait as usual.
   struct stat info;
-  const bool known = fstat(fd, &info) == 0;
-  if (known && S_ISDIR(info.st_mode)) {
+  const int fd = OpenWithoutWaiting(path, &info);
+  if (fd < 0) return CannotRead(errno);
+  if (S_ISDIR(info.st_mode)) {
     close(fd);
     return ScriptError{0, "a folder, not a replay script"};
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // A plain file is read again as its events come due; a pipe cannot be read twice, so its
   // events are held. Either is read through the same lines, under the same limits.
-  const bool plain = known && S_ISREG(info.st_mode);
+  const bool plain = S_ISREG(info.st_mode);
   std::shared_ptr<std::istream> in;
   if (plain) {
     close(fd);

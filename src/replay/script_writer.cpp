@@ -9,7 +9,7 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "platform/file_writer.h"
+#include "platform/messages.h"
 
 namespace jw {
 

@@ -14,13 +14,13 @@ fi
 work=$(mktemp -d)
 installed=0
 cleanup() {
-  if [ "$installed" = 1 ]; then apt-get remove -y -qq jewelwell >/dev/null 2>&1 || true; fi
+  if [ "$installed" = 1 ]; then apt-get -o DPkg::Lock::Timeout=300 remove -y -qq jewelwell >/dev/null 2>&1 || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 export DEBIAN_FRONTEND=noninteractive
-apt-get install -y -qq --no-install-recommends "$deb" </dev/null >"$work/apt.log" 2>&1 ||
+apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "$deb" </dev/null >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get install $deb failed"; }
 installed=1
 dpkg -L jewelwell >"$work/files"
@@ -52,7 +52,7 @@ for n in 1 2 3 4 5; do
     fail "the play folder did not get back$n.pic"
 done
 
-apt-get remove -y -qq jewelwell </dev/null >"$work/apt.log" 2>&1 ||
+apt-get -o DPkg::Lock::Timeout=300 remove -y -qq jewelwell </dev/null >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get remove jewelwell failed"; }
 installed=0
 left=()

@@ -101,7 +101,7 @@ class FileSafetyTest : public test::FakeBackendTest {
  protected:
   void TearDown() override {
     RecordFileWrite = ::write;
-    RecordFileLockSeconds = 5;
+    RecordFileLockNoticeSeconds = 5;
     FakeBackendTest::TearDown();
   }
 
@@ -269,6 +269,64 @@ TEST_F(FileSafetyTest, EveryWriterWritesThroughLinksAndKeepsTheMode) {
     }
   }
   ::umask(mask);
+}
+
+// Run as root in another user's folder, a rewrite keeps the old file's owner and group (and
+// mode), so its owner can still rewrite it; a new file is root's as any new file.
+TEST_F(FileSafetyTest, EveryWriterKeepsTheOwnerAndGroupAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  constexpr uid_t Ann = 1234;
+  constexpr gid_t Staff = 2345;
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* target;
+    uid_t owner;
+    gid_t group;
+  };
+  const std::vector<Case> cases = {
+      {"another user's file",
+       [] {
+         WriteFileBytes("out", Bytes("old"));
+         ASSERT_EQ(::chown("out", Ann, Staff), 0);
+         ::chmod("out", 0640);
+       },
+       "out", Ann, Staff},
+      {"a link to another user's file in their folder",
+       [] {
+         fs::create_directory("ann");
+         WriteFileBytes("ann/file", Bytes("old"));
+         ASSERT_EQ(::chown("ann", Ann, Staff), 0);
+         ASSERT_EQ(::chown("ann/file", Ann, Staff), 0);
+         ::chmod("ann/file", 0640);
+         ASSERT_EQ(::symlink("ann/file", "out"), 0);
+       },
+       "ann/file", Ann, Staff},
+      {"a new file in another user's folder",
+       [] {
+         fs::create_directory("ann");
+         ASSERT_EQ(::chown("ann", Ann, Staff), 0);
+         ASSERT_EQ(::symlink("ann/new", "out"), 0);
+       },
+       "ann/new", 0, 0},
+  };
+  for (const Writer& writer : Writers()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(writer.what) + " on " + c.what);
+      for (const char* name : {"out", "ann", "in.pic"}) fs::remove_all(name);
+      c.make();
+      const mode_t mode = ModeOf(c.target) & 07777;
+      ASSERT_TRUE(writer.write("out"));
+      struct stat info;
+      ASSERT_EQ(::stat(c.target, &info), 0);
+      EXPECT_NE(Text(ReadFileBytes(c.target)), "old");
+      EXPECT_EQ(info.st_uid, c.owner);
+      EXPECT_EQ(info.st_gid, c.group);
+      if (c.owner != 0) {
+        EXPECT_EQ(info.st_mode & 07777, mode);
+      }
+    }
+  }
 }
 
 // jewelwell-pic as the player runs it, the first case of the report among them.
@@ -459,7 +517,7 @@ TEST_F(FileSafetyTest, TwoGamesSideBySideKeepBothNames) {
 // the lock comes free.
 TEST_F(FileSafetyTest, LockHeldElsewhereIsWaitedForAndSaidSo) {
   WriteFileBytes(HighScoreFile, Table({{"A", 500}}));
-  RecordFileLockSeconds = 0.05;
+  RecordFileLockNoticeSeconds = 0.05;
   const int folder = ::open(".", O_RDONLY | O_DIRECTORY);
   ASSERT_EQ(::flock(folder, LOCK_EX), 0);
   std::thread other([folder] {
@@ -650,6 +708,45 @@ TEST_F(FileSafetyTest, ScriptsPastTheLimitsAreRefusedWithTheirLine) {
   EXPECT_EQ(
       Sh("cat keys.txt | { ulimit -v 150000; " + Game() + " --replay /dev/stdin --headless; }"), 1);
   EXPECT_EQ(Stderr(), "jewelwell: out of memory\n");
+}
+
+// Memory that runs out at any limit ends with one line and exit 1 (or, for one of the game's
+// own blocks, its stop with 203), never with an abort: also just above the least memory the
+// program loads in at all, where not even the exception that tells of it could be had.
+// --version, the window game without a display and a headless replay, 10 KB at a time, at each
+// limit where the system's loader gets as far as the program (below, it fails with 127 or dies
+// in its own set-up before the program's first line).
+TEST_F(FileSafetyTest, MemoryThatRunsOutAtAnyLimitEndsWithOneLine) {
+  if (Sanitized) GTEST_SKIP() << "the sanitized build takes no memory limit";
+  WriteFileBytes("game.rec", ReadFileBytes(std::string(JEWELWELL_SOURCE_DIR) +
+                                           "/tests/replays/cascade/game.rec"));
+  // "KB CODE LINES" for each run at a limit the program is loaded in.
+  const std::string sweep =
+      "run() { (ulimit -v $1; ulimit -c 0; shift; exec \"$@\" >/dev/null 2>err.txt); }; "
+      "loaded() { run $1 " +
+      Game() +
+      " --version; code=$?; [ $code != 127 ] && [ $code != 139 ]; }; "
+      "least=8000; until loaded $least; do "
+      "least=$((least + 200)); [ $least -lt 400000 ] || exit 1; done; "
+      "for kb in $(seq $((least - 200)) 10 $((least + 1500))); do "
+      "loaded $kb || continue; echo \"$kb $code $(wc -l <err.txt)\" >>sweep.txt; "
+      "for args in '--dir play' '--replay game.rec --headless --quiet'; do "
+      "run $kb env -u DISPLAY -u WAYLAND_DISPLAY " +
+      Game() +
+      " $args; code=$?; "
+      "echo \"$kb $code $(wc -l <err.txt)\" >>sweep.txt; done; done";
+  fs::create_directory("play");
+  ASSERT_EQ(Sh(sweep), 0) << Stderr();
+  std::ifstream in("sweep.txt");
+  int runs = 0, outOfMemory = 0;
+  for (int kb, code, lines; in >> kb >> code >> lines; ++runs) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+    EXPECT_TRUE(code == 0 || code == 1 || code == 203) << code;
+    EXPECT_EQ(lines, code == 0 ? 0 : 1);
+    outOfMemory += code != 0;
+  }
+  EXPECT_GT(runs, 100);
+  EXPECT_GT(outOfMemory, 0);
 }
 
 TEST_F(FileSafetyTest, BytesEchoedFromAFileAreShownEscaped) {

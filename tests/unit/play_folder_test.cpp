@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "platform/file_writer.h"
 #include "support/temp_dir.h"
 
 namespace jw::app {
@@ -113,6 +117,42 @@ TEST_F(PlayFolderTest, ThePlayersOwnPicturesAndLinksStay) {
   Picture("play/back1.pic", "changed by the player");
   ASSERT_TRUE(PreparePlayFolder("play", dir_ / "installed", &warnings, &why)) << why;
   EXPECT_EQ(Content("play/back1.pic"), "changed by the player");
+}
+
+// A first start killed while it copies leaves the copy's temporary file; the next start
+// removes it (under the folder's lock, as the table's are), copies the picture whole, and
+// leaves a newer temporary file (another start's, being written) and look-alikes alone.
+TEST_F(PlayFolderTest, ACopyLeftByAKilledFirstStartIsRemovedByTheNext) {
+  for (int n = 1; n <= 5; ++n) Picture("installed/back" + std::to_string(n) + ".pic", "ours");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    FileWriterSync = [](int) -> int { ::_exit(9); };  // killed once the first copy is written
+    std::vector<std::string> warnings;
+    std::string why;
+    PreparePlayFolder("play", dir_ / "installed", &warnings, &why);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator("play")) left.push_back(entry.path().filename());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind("back1.pic.new-", 0), 0u) << left[0];
+  for (const char* keep : {"back1.pic.backup", "back2.pic.new-abc"})
+    Picture("play/" + std::string(keep), "mine");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  MarkRunStart();  // the next start
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Picture("play/back3.pic.new-Zz9Yy8", "being written");
+  std::vector<std::string> warnings;
+  std::string why;
+  ASSERT_TRUE(PreparePlayFolder("play", dir_ / "installed", &warnings, &why)) << why;
+  EXPECT_FALSE(fs::exists("play/" + left[0]));
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(Content("play/back" + std::to_string(n) + ".pic"), "ours");
+  for (const char* keep : {"back1.pic.backup", "back2.pic.new-abc", "back3.pic.new-Zz9Yy8"}) {
+    EXPECT_TRUE(fs::exists("play/" + std::string(keep))) << keep;
+  }
 }
 
 TEST_F(PlayFolderTest, WithoutInstalledPicturesTheFolderIsStillMade) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_writer.h"
 #include "platform/video.h"
 #include "screen/palette.h"
 
@@ -85,16 +86,18 @@ bool WritePng(const std::string& path, int width, int height, png_uint_32 format
   image.width = width;
   image.height = height;
   image.format = format;
-  const std::string temporary = path + ".part";
-  if (!png_image_write_to_file(&image, temporary.c_str(), 0, pixels, 0, nullptr)) {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", Program, path.c_str(), image.message);
+  // The encoded image goes to the file through the one file writer, whole or not at all.
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr)) {
+    std::fprintf(stderr, "%s: cannot encode %s: %s\n", Program, path.c_str(), image.message);
     return false;
   }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
+  std::vector<uint8_t> bytes(size);
+  std::string why;
+  if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, 0, nullptr) ||
+      !jw::ReplaceFile(path, bytes.data(), size, &why)) {
     std::fprintf(stderr, "%s: cannot write %s: %s\n", Program, path.c_str(),
-                 error.message().c_str());
+                 why.empty() ? image.message : why.c_str());
     return false;
   }
   return true;

@@ -6,7 +6,7 @@
 #include "picture/convert.h"
 #include "picture/picture.h"
 #include "picture/png_io.h"
-#include "platform/file_writer.h"
+#include "platform/messages.h"
 
 namespace jw::pic {
 namespace {

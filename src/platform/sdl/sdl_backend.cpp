@@ -22,6 +22,7 @@
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pad.h"
 #include "platform/sdl/sdl_present.h"
+#include "platform/sdl/sdl_x11_end.h"
 #include "platform/timeline.h"
 #include "platform/video.h"
 
@@ -225,9 +226,8 @@ void SdlBackend::TakePadInput() {
 void SdlBackend::Restore() {
   if (!sdlUp_) return;
   sdlUp_ = false;
-  // No event is queued on the way out: SDL 2.26 sends each queued event a wake-up message to
-  // the window of the last wait, over a connection of its own, which can reach the X server
-  // after the window is gone and end the program with an X error instead of its exit code.
+  // No event is queued on the way out, and a wake-up that SDL sent the window while it last
+  // waited may still reach the X server after the window is gone (see sdl_x11_end.h).
   SDL_SetEventFilter([](void*, SDL_Event*) { return 0; }, nullptr);
   SDL_StopTextInput();
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
@@ -235,6 +235,7 @@ void SdlBackend::Restore() {
   if (padsUp_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   padsUp_ = false;
   presenter_.Destroy();
+  ExpectLateWakeupsTo(window_);
   if (window_) SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();

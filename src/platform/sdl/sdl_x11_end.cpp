@@ -1,0 +1,35 @@
+#include "platform/sdl/sdl_x11_end.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+namespace jw {
+
+namespace {
+
+XErrorHandler previousHandler = nullptr;
+Window goneWindow = 0;
+
+int OnXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent &&
+      error->resourceid == goneWindow) {
+    return 0;
+  }
+  return previousHandler != nullptr ? previousHandler(display, error) : 0;
+}
+
+}  // namespace
+
+void ExpectLateWakeupsTo(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    return;
+  }
+  goneWindow = info.info.x11.window;
+  const XErrorHandler previous = XSetErrorHandler(OnXError);
+  if (previous != OnXError) previousHandler = previous;
+}
+
+}  // namespace jw
