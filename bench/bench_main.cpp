@@ -2,6 +2,8 @@
 // (the game reads and writes its files in the current folder). Two more modes serve bench/run:
 //   jewelwell_bench --write-script FILE TICKS SEED   writes the long scripted game, carrying
 //                                                    the current folder's files
+//   jewelwell_bench --write-recording FILE TICKS SEED  writes a recording of a simulated
+//                                                    player (bench/player.h); prints its counts
 //   jewelwell_bench --bare-window                    a bare window, for start-up comparison
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <system_error>
 
 #include "app/replay_folder.h"
+#include "player.h"
 #include "scripted_play.h"
 #include "window_setup.h"
 
@@ -74,10 +77,32 @@ int WriteScript(int argc, char** argv) {
   return 0;
 }
 
+int WriteRecording(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: jewelwell_bench --write-recording FILE TICKS SEED\n");
+    return 2;
+  }
+  std::FILE* out = std::fopen(argv[2], "w");
+  if (!out) {
+    std::perror(argv[2]);
+    return 1;
+  }
+  const jw::bench::RecordingStats stats =
+      jw::bench::WritePlayerRecording(out, std::strtoull(argv[3], nullptr, 10),
+                                      static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10)));
+  if (std::fclose(out) != 0) {
+    std::fprintf(stderr, "jewelwell_bench: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  std::printf("games=%d\nkeys=%llu\n", stats.games, static_cast<unsigned long long>(stats.keys));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--write-script") return WriteScript(argc, argv);
+  if (argc >= 2 && std::string(argv[1]) == "--write-recording") return WriteRecording(argc, argv);
   if (argc >= 2 && std::string(argv[1]) == "--bare-window") return jw::bench::RunBareWindow();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;

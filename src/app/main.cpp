@@ -23,13 +23,13 @@
 #include "app/play.h"
 #include "app/play_folder.h"
 #include "app/replay_folder.h"
+#include "app/window_module.h"
 #include "game/controls.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
 #include "platform/file_writer.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/record_file.h"
-#include "platform/sdl/sdl_backend.h"
 #include "platform/services.h"
 #include "replay/replay_script.h"
 #include "replay/script_writer.h"
@@ -139,7 +139,7 @@ int RunReplay(const Options& options) {
     WindowOptions window{options.fullscreen, options.aspect, /*playback=*/true, false,
                          &GameControls()};
     std::string error;
-    backend = OpenWindow(window, script.clock, script.endTime, &error);
+    backend = OpenWindowFromModule(window, script.clock, script.endTime, &error);
     if (!backend) {
       Complain("cannot open a window", error);
       return ExitFailed;
@@ -170,7 +170,7 @@ int RunLive(const Options& options) {
   WindowOptions window{options.fullscreen, options.aspect, /*playback=*/false, options.arrows,
                        &GameControls()};
   std::string error;
-  std::unique_ptr<Timeline> backend = OpenWindow(window, LocalTimeOfDay(), NoEnd, &error);
+  std::unique_ptr<Timeline> backend = OpenWindowFromModule(window, LocalTimeOfDay(), NoEnd, &error);
   if (!backend) {
     Complain("cannot open a window", error);
     return ExitFailed;

@@ -161,6 +161,7 @@ void RemoveReplayFolder() {
   std::filesystem::remove_all(replayFolder, ignored);
   replayFolder.clear();
   RecordFileDurable = true;
+  KeepRecordFilesInMemory(false);
 }
 
 bool EnterReplayFolder(const ReplayScript& script,
@@ -212,7 +213,8 @@ bool EnterReplayFolder(const ReplayScript& script,
     *error = "cannot enter " + Printable(replayFolder) + ": " + std::strerror(errno);
     return false;
   }
-  RecordFileDurable = false;  // the table is rewritten here only, and the folder goes at exit
+  RecordFileDurable = false;      // the table is rewritten here only, and the folder goes at exit
+  KeepRecordFilesInMemory(true);  // and nothing else reads it: once read, it stays in memory
   return true;
 }
 

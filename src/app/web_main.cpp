@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "app/play.h"
@@ -61,6 +62,23 @@ void MakeBundledPicture(int n) {
 
 namespace {
 
+// A whole file copied in one read and one write (the library's copy goes a byte at a time here);
+// a copy that fails leaves no file behind, so the game finds no picture rather than a short one.
+void CopyWhole(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(from, error);
+  if (error) return;
+  std::vector<char> bytes(size);
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) return;
+  const bool read = std::fread(bytes.data(), 1, size, in) == size;
+  std::fclose(in);
+  std::FILE* out = read ? std::fopen(to.c_str(), "wb") : nullptr;
+  if (!out) return;
+  const bool written = std::fwrite(bytes.data(), 1, size, out) == size;
+  if (std::fclose(out) != 0 || !written) std::filesystem::remove(to, error);
+}
+
 // Our pictures go in only where the player has none of that name.
 void AddBundledPictures(const std::string& folder) {
   namespace fs = std::filesystem;
@@ -70,7 +88,7 @@ void AddBundledPictures(const std::string& folder) {
     std::error_code error;
     if (fs::exists(to, error)) continue;
     MakeBundledPicture(n);
-    fs::copy_file(from, to, error);
+    CopyWhole(from, to);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "game/views.h"
 
+#include <cstring>
 #include <string>
 
 #include "game/board.h"
@@ -60,6 +61,42 @@ void DrawCellBox(const CellBox& box, uint8_t fg, uint8_t bg) {
   DrawBox(box.left, box.top, box.right, box.bottom, fg, bg);
 }
 
+// The code of the tile each cell of the well shows as the views last drew it, true while
+// nothing else has drawn on the well since: screenWrites.onWell is still what it was after that
+// drawing. A cell that shows its tile already is not drawn again. A cell not known holds a code
+// without a tile, which DrawCell would leave as it is anyway.
+constexpr CellCode NotKnown = JewelColours + 1;
+static_assert(NotKnown < CellWall);
+struct WellShown {
+  CellCode codes[RightWallColumn + 1][FloorRow + 1];
+  uint32_t writes;
+};
+WellShown wellShown = {{}, ~uint32_t{0}};  // nothing known before the first drawing
+
+bool WellShownInSync() {
+  return wellShown.writes == screenWrites.onWell;
+}
+
+// Whether a column of the board holds what it shows: rows 1 to 16, as two 8-byte words.
+bool SameColumn(const CellCode* cells, const CellCode* shown) {
+  static_assert(FloorRow - TopRow + 1 == 16);
+  uint64_t a[2], b[2];
+  std::memcpy(a, cells + TopRow, sizeof a);
+  std::memcpy(b, shown + TopRow, sizeof b);
+  return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+}
+
+// Draws the tile of code in a cell of the well and notes it, while what the cells show is known.
+void ShowTile(int column, int row, CellCode code, const uint8_t* tile) {
+  const bool inSync = WellShownInSync() && column >= LeftWallColumn && column <= RightWallColumn &&
+                      row >= TopRow && row <= FloorRow;
+  PutSprite(CellX(column), CellY(row), tile);
+  if (inSync) {
+    wellShown.codes[column][row] = code;
+    wellShown.writes = screenWrites.onWell;
+  }
+}
+
 template <size_t N>
 void DrawLines(const TextLine (&lines)[N], uint8_t fg, uint8_t bg) {
   for (const TextLine& line : lines) DrawText(line.column, line.row, line.text, fg, bg);
@@ -88,12 +125,20 @@ const uint8_t* TileForCell(CellCode code) {
 void DrawCell(int16_t i, int16_t j) {
   const uint8_t* tile = TileForCell(board(i, j));
   if (tile == nullptr) return;  // the cell keeps what it showed
-  PutSprite(CellX(i), CellY(j), tile);
+  ShowTile(i, j, board(i, j), tile);
 }
 
+// Every cell as the board holds it; the cells that show their tile already are left as they are.
 void DrawBoard() {
+  if (!WellShownInSync()) {
+    std::memset(wellShown.codes, NotKnown, sizeof wellShown.codes);  // something else drew there
+    wellShown.writes = screenWrites.onWell;
+  }
   for (int16_t i = LeftWallColumn; i <= RightWallColumn; ++i) {
-    for (int16_t j = TopRow; j <= FloorRow; ++j) DrawCell(i, j);
+    if (SameColumn(board.cells[i], wellShown.codes[i])) continue;
+    for (int16_t j = TopRow; j <= FloorRow; ++j) {
+      if (board(i, j) != wellShown.codes[i][j]) DrawCell(i, j);
+    }
   }
 }
 
@@ -102,21 +147,45 @@ void DrawStick() {
     const int row = stick.StickY + k - 1;
     if (row < TopRow) continue;  // still above the well
     const uint8_t* tile = JewelTile(stick.Current[k]);
-    if (tile != nullptr) PutSprite(CellX(stick.StickX), CellY(row), tile);
+    if (tile != nullptr) ShowTile(stick.StickX, row, stick.Current[k], tile);
   }
 }
 
 void EraseStick() {
   for (int row = stick.StickY; row <= stick.StickY + 2; ++row) {
-    if (row >= TopRow) PutSprite(CellX(stick.StickX), CellY(row), TileSet[TileEmpty]);
+    if (row >= TopRow) ShowTile(stick.StickX, row, CellEmpty, TileSet[TileEmpty]);
   }
 }
 
+namespace {
+
+// The level and score the status texts show as DrawStatus last drew them, true while nothing
+// else has drawn over them since and they lie within StatusLines; the same texts again would
+// change no pixel.
+struct StatusShown {
+  bool drawn;
+  int16_t level;
+  int32_t score;
+  uint32_t writes;
+};
+StatusShown statusShown;
+
+}  // namespace
+
 void DrawStatus() {
+  if (statusShown.drawn && statusShown.writes == screenWrites.onStatus &&
+      statusShown.level == scoring.Level && statusShown.score == scoring.Score) {
+    return;
+  }
   // Level and Score never fall within a game, so each text covers the one before it.
-  DrawText(2, 2, "Level:" + IntToText(scoring.Level), PanelText, PanelBack);
-  DrawText(2, 4, "Score:" + IntToText(scoring.Score), PanelText, PanelBack);
+  const std::string level = "Level:" + IntToText(scoring.Level);
+  const std::string score = "Score:" + IntToText(scoring.Score);
+  DrawText(2, 2, level, PanelText, PanelBack);
+  DrawText(2, 4, score, PanelText, PanelBack);
   DrawText(2, 6, "Next :", PanelText, PanelBack);
+  constexpr size_t Fits = StatusLines.right - StatusLines.left + 1;
+  statusShown = {level.size() <= Fits && score.size() <= Fits, scoring.Level, scoring.Score,
+                 screenWrites.onStatus};
 }
 
 void DrawControls() {
@@ -140,7 +209,7 @@ void DrawNext() {
 void PauseGame() {
   game.Paused = true;  // no gravity step draws the stick over the pause screen
   for (int i = LeftWallColumn + 1; i < RightWallColumn; ++i) {
-    for (int j = TopRow; j < FloorRow; ++j) PutSprite(CellX(i), CellY(j), TileSet[TileEmpty]);
+    for (int j = TopRow; j < FloorRow; ++j) ShowTile(i, j, CellEmpty, TileSet[TileEmpty]);
   }
   DrawCellBox(PauseBox, PauseText, PauseBack);
   DrawLines(PauseLines, PauseText, PauseBack);

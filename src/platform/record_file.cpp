@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/backend.h"
 #include "platform/messages.h"
@@ -45,12 +46,56 @@ const char* ClosedBecause(const char* path, const struct stat& info) {
   return nullptr;
 }
 
+// The files kept in memory (KeepRecordFilesInMemory), by name.
+bool RecordFileKeptInMemory = false;
+struct KeptFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+std::vector<std::unique_ptr<KeptFile>> keptFiles;  // a few names: looked through in turn
+
+// The bytes kept for name, or nullptr.
+std::vector<uint8_t>* Kept(const std::string& name) {
+  for (const auto& file : keptFiles) {
+    if (file->name == name) return &file->bytes;
+  }
+  return nullptr;
+}
+
+// Keeps bytes as the contents of name, in place of any kept before.
+std::vector<uint8_t>* Keep(const std::string& name, std::vector<uint8_t> bytes) {
+  std::vector<uint8_t>* kept = Kept(name);
+  if (kept == nullptr) {
+    keptFiles.push_back(std::make_unique<KeptFile>(KeptFile{name, {}}));
+    kept = &keptFiles.back()->bytes;
+  }
+  *kept = std::move(bytes);
+  return kept;
+}
+
+// The whole of an open file, or false (and nothing kept) when it cannot be read.
+bool ReadWhole(int fd, std::vector<uint8_t>* bytes) {
+  uint8_t block[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes->insert(bytes->end(), block, block + n);
+  }
+}
+
 int WriteErrorNumber(int error) {
   if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO) return ErrorDiskWrite;
   return DosErrorFromErrno(error);
 }
 
 }  // namespace
+
+void KeepRecordFilesInMemory(bool keep) {
+  RecordFileKeptInMemory = keep;
+  keptFiles.clear();
+}
 
 // Every errno value has a DOS error: the one that means the same, else the nearest.
 int DosErrorFromErrno(int error) {
@@ -118,7 +163,17 @@ RecordFile::~RecordFile() {
 void RecordFile::OpenExisting(const char* name) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  memory_ = nullptr;
   name_ = name;
+  if (RecordFileKeptInMemory) {
+    if (std::vector<uint8_t>* kept = Kept(name_)) {
+      memory_ = kept;
+      at_ = 0;
+      NoteFileSuccess();
+      result_ = 0;
+      return;
+    }
+  }
   struct stat info;
   if (::stat(name, &info) == 0) {
     if (const char* closed = ClosedBecause(name, info)) {
@@ -133,6 +188,12 @@ void RecordFile::OpenExisting(const char* name) {
     NoteErrno(name_, errno, result_);
     return;
   }
+  if (std::vector<uint8_t> bytes; RecordFileKeptInMemory && ReadWhole(fd_, &bytes)) {
+    ::close(fd_);
+    fd_ = -1;
+    memory_ = Keep(name_, std::move(bytes));
+    at_ = 0;
+  }
   NoteFileSuccess();
   result_ = 0;
 }
@@ -146,8 +207,18 @@ int RecordFile::IoResult() {
 void RecordFile::Create(const char* name, const char* place) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  memory_ = nullptr;
   name_ = name;
   std::string why;
+  // A file this run has already rewritten in memory is never refused; any other is asked about
+  // on the disk, as ever.
+  const bool rewritten = RecordFileKeptInMemory && Kept(name_) != nullptr;
+  if (RecordFileKeptInMemory && (rewritten || !RewriteRefused(name, &why))) {
+    created_.clear();
+    memory_ = &created_;
+    at_ = 0;
+    return;
+  }
   if (RewriteRefused(name, &why)) {
     NoteFileFailure(name_, why, ErrorAccessDenied);
     ErrorStop(ErrorAccessDenied, place);
@@ -161,8 +232,17 @@ void RecordFile::Create(const char* name, const char* place) {
 }
 
 void RecordFile::Read(void* record, const char* place) {
-  if (fd_ < 0) ErrorStop(ErrorFileNotOpen, place);
   auto* bytes = static_cast<uint8_t*>(record);
+  if (memory_) {
+    if (memory_->size() - at_ < recordSize_) {
+      NoteFileFailure(name_, "the file ends inside a record", ErrorDiskRead);
+      ErrorStop(ErrorDiskRead, place);
+    }
+    std::memcpy(bytes, memory_->data() + at_, recordSize_);
+    at_ += recordSize_;
+    return;
+  }
+  if (fd_ < 0) ErrorStop(ErrorFileNotOpen, place);
   size_t done = 0;
   while (done < recordSize_) {
     const ssize_t n = ::read(fd_, bytes + done, recordSize_ - done);
@@ -175,6 +255,13 @@ void RecordFile::Read(void* record, const char* place) {
 }
 
 void RecordFile::Write(const void* record, const char* place) {
+  const auto* bytes = static_cast<const uint8_t*>(record);
+  if (memory_) {
+    if (memory_->size() < at_ + recordSize_) memory_->resize(at_ + recordSize_);
+    std::memcpy(memory_->data() + at_, bytes, recordSize_);
+    at_ += recordSize_;
+    return;
+  }
   if (fd_ < 0) ErrorStop(ErrorFileNotOpen, place);
   if (!WriteAll(fd_, record, recordSize_, RecordFileWrite)) {
     const int error = errno;
@@ -184,6 +271,7 @@ void RecordFile::Write(const void* record, const char* place) {
 }
 
 bool RecordFile::AtEnd(const char* place) {
+  if (memory_) return at_ >= memory_->size();
   if (fd_ < 0) ErrorStop(ErrorFileNotOpen, place);
   struct stat info;
   const off_t position = ::lseek(fd_, 0, SEEK_CUR);
@@ -196,6 +284,15 @@ bool RecordFile::AtEnd(const char* place) {
 }
 
 void RecordFile::Close(const char* place) {
+  if (memory_) {
+    const bool created = memory_ == &created_;
+    memory_ = nullptr;
+    if (created) {
+      Keep(name_, std::move(created_));
+      NoteFileSuccess();
+    }
+    return;
+  }
   if (fd_ < 0) ErrorStop(ErrorFileNotOpen, place);
   const int fd = fd_;
   fd_ = -1;
@@ -223,6 +320,7 @@ void RecordFile::Close(const char* place) {
 }
 
 void RecordFile::Lock(const char* name, const char* place) {
+  if (RecordFileKeptInMemory) return;  // a private folder: no other game writes there
   for (;;) {
     int error = 0;
     if (lock_.Take(name, RecordFileLockNoticeSeconds, &error, BreakPending)) break;

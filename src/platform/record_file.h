@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/file_writer.h"
 
@@ -48,6 +49,11 @@ class RecordFile {
   std::string name_;   // the file's own name
   FileWriter writer_;  // open while a Create is being written
   FolderLock lock_;
+  // Kept in memory (KeepRecordFilesInMemory): the file's contents (read once, or written by a
+  // Create that Close commits) and the position in them.
+  std::vector<uint8_t>* memory_ = nullptr;
+  std::vector<uint8_t> created_;
+  size_t at_ = 0;
 };
 
 // True when a rewrite of name would be refused with 005; why says what is wrong.
@@ -74,5 +80,10 @@ extern double RecordFileLockNoticeSeconds;
 // Whether a rewrite waits until the new contents are on the disk: true everywhere but in the
 // private folder of a replay, which is removed at exit, so that waiting for its disk buys nothing.
 extern bool RecordFileDurable;
+// Whether the files are read from the disk once and then kept, and rewritten, in memory only:
+// in the private folder of a replay, where nothing else reads them and which goes at exit, so
+// a game's table update needs no file operations and no lock. Off everywhere else. Either way
+// what was kept so far is dropped.
+void KeepRecordFilesInMemory(bool keep);
 
 }  // namespace jw

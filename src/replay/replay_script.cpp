@@ -192,6 +192,29 @@ bool PlainPngName(std::string_view name) {
          name.find('/') == std::string_view::npos && name[0] != '.' && !control;
 }
 
+// Where a line that starts at from ends: its newline, or nullptr when none comes before end;
+// *nul is set when a NUL comes first. Eight bytes at a time, looked at byte by byte only where
+// one of the two may be.
+const char* LineEnd(const char* from, const char* end, bool* nul) {
+  constexpr uint64_t Ones = 0x0101010101010101ull, Highs = Ones * 0x80, Newlines = Ones * '\n';
+  const auto hasZero = [](uint64_t v) { return (v - Ones) & ~v & Highs; };
+  for (const char* at = from; at < end;) {
+    if (end - at >= 8) {
+      uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      if ((hasZero(word) | hasZero(word ^ Newlines)) == 0) {
+        at += 8;
+        continue;
+      }
+    }
+    for (const char* stop = std::min(at + 8, end); at < stop; ++at) {
+      if (*at == '\n') return at;
+      if (*at == '\0') *nul = true;
+    }
+  }
+  return nullptr;
+}
+
 // The lines of a stream, as std::getline splits them, read a large block at a time: each line
 // is a view into the block, valid until the next. A line longer than MaxLineBytes is not read
 // to its end: its first MaxLineBytes + 1 bytes come back marked too long, and nothing after.
@@ -201,6 +224,7 @@ class LineReader {
     std::string_view text;
     bool ended = true;     // by a newline (the last line may have none)
     bool tooLong = false;  // cut short
+    bool nul = false;      // holds a NUL
   };
 
   explicit LineReader(std::istream& in) : in_(in), buffer_(MaxLineBytes + ReadChunk + 1) {}
@@ -208,22 +232,24 @@ class LineReader {
   bool Next(Line* line) {
     for (;;) {
       const char* start = buffer_.data() + begin_;
-      if (const void* newline = std::memchr(start, '\n', end_ - begin_)) {
-        const size_t length = static_cast<const char*>(newline) - start;
-        *line = {std::string_view(start, length), true, length > MaxLineBytes};
+      bool nul = false;
+      if (const char* newline = LineEnd(start, buffer_.data() + end_, &nul)) {
+        const size_t length = newline - start;
+        *line = {std::string_view(start, length), true, length > MaxLineBytes, nul};
         begin_ += length + 1;
         if (line->tooLong) eof_ = true, begin_ = end_;
         return true;
       }
       if (end_ - begin_ > MaxLineBytes) {
-        *line = {std::string_view(start, MaxLineBytes + 1), false, true};
+        *line = {std::string_view(start, MaxLineBytes + 1), false, true, nul};
         eof_ = true;
         begin_ = end_;
         return true;
       }
       if (!Fill()) {
         if (begin_ == end_) return false;
-        *line = {std::string_view(start, end_ - begin_), false, false};  // no newline at the end
+        *line = {std::string_view(start, end_ - begin_), false, false,
+                 nul};  // no newline at the end
         begin_ = end_;
         return true;
       }
@@ -338,10 +364,14 @@ class ScriptLines {
       const std::string_view content = Trim(raw_);
       if (!content.empty() && content[0] != '#') firstCommand_ = line_;
     }
-    sawNul_ = sawNul_ || raw_.find('\0') != std::string_view::npos;
+    sawNul_ = sawNul_ || line.nul;
     return true;
   }
   std::optional<ScriptError> ParseLine(ReplayScript* header);
+  // The lines a recording is made of, as it writes them ("wait 3", "later 16.778714",
+  // "key j"), taken the short way; false for any other line, or one with an error, which the
+  // long way then reads, so every line means and reports the same either way.
+  bool ParseRecorded();
 
   LineReader lines_;
   std::string_view raw_;  // the line being parsed, in the reader's buffer
@@ -357,7 +387,58 @@ class ScriptLines {
   std::deque<ScriptItem> ready_;  // the keys of one type line
 };
 
+// The digits of text as a number, when text is nothing but up to nine digits.
+bool PlainNumber(std::string_view text, uint64_t* value) {
+  if (text.empty() || text.size() > 9) return false;
+  uint64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  *value = n;
+  return true;
+}
+
+bool ScriptLines::ParseRecorded() {
+  const std::string_view raw = raw_;
+  if (raw.starts_with("wait ")) {
+    uint64_t ticks;
+    if (!PlainNumber(raw.substr(5), &ticks) || ticks == 0 || ticks > MaxWaitTicks) return false;
+    const uint64_t tick = (onTick_ ? tick_ : TicksBy(cursor_)) + ticks;
+    if (TickTime(tick) > MaxScriptNs) return false;
+    tick_ = tick;
+    onTick_ = true;
+    cursor_ = TickTime(tick_);
+    return true;
+  }
+  if (raw.starts_with("later ")) {
+    const std::string_view number = raw.substr(6);
+    const size_t dot = number.find('.');
+    uint64_t whole, fraction;
+    if (dot == std::string_view::npos || number.size() - dot != 7 ||
+        !PlainNumber(number.substr(0, dot), &whole) || whole >= 10'000'000 ||
+        !PlainNumber(number.substr(dot + 1), &fraction)) {
+      return false;
+    }
+    const uint64_t ns = whole * NsPerMs + fraction;
+    if (cursor_ + ns > MaxScriptNs) return false;
+    cursor_ += ns;
+    onTick_ = onTick_ && ns == 0;
+    return true;
+  }
+  if (raw.starts_with("key ") && raw.size() > 4) {
+    const std::string_view name = raw.substr(4);
+    if (name[0] == ' ' || name[0] == '\t' || Blank(name.back())) return false;
+    const std::optional<BiosKey> key = ParseKey(name);
+    if (!key) return false;
+    ready_.push_back({ScriptItem::Key, cursor_, key->ascii, key->scan, {}, line_});
+    return true;
+  }
+  return false;
+}
+
 std::optional<ScriptError> ScriptLines::ParseLine(ReplayScript* header) {
+  if (ParseRecorded()) return std::nullopt;
   const std::string_view raw = raw_;
   const int line = line_;
   const std::string_view content = Trim(raw);

@@ -1,6 +1,7 @@
 #include "screen/background.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/record_file.h"
 #include "platform/services.h"
@@ -42,48 +43,95 @@ constexpr TintRamp TintRamps[TintCount] = {
     {false, false, true},  // blue
 };
 
-// Paints every background pixel with colourOf(mask index), column by column as the mask and
-// the picture run.
-template <typename ColourOf>
-void PaintBackground(ColourOf colourOf) {
-  const uint8_t* mask = background.ScreenMask.get();
-  bool painted = false;
-  for (int x = 0; x < ScreenWidth; ++x) {
-    uint8_t* pixel = video.FrameBuffer + x;
-    for (int at = ColumnMajor(x, 0); at < ColumnMajor(x + 1, 0); ++at, pixel += ScreenWidth) {
-      if (mask[at] != MaskFree) continue;
-      *pixel = colourOf(at);
-      painted = true;
+// The mask's free pixels as runs along the screen's rows, found again whenever the mask is not
+// the one they were found in (a copy of it is kept to tell).
+struct FreeRun {
+  int y, x, length;
+};
+struct FreeRuns {
+  std::vector<uint8_t> mask;
+  std::vector<FreeRun> runs;
+};
+FreeRuns freeRuns;
+
+// Whether two masks are the same, eight bytes at a time (the page's memcmp goes byte by byte).
+bool SameMask(const uint8_t* a, const uint8_t* b) {
+  static_assert(PictureBytes % 8 == 0);
+  uint64_t differ = 0;
+  for (int at = 0; at < PictureBytes; at += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ == 0;
+}
+
+const std::vector<FreeRun>& RunsOfMask(const uint8_t* mask) {
+  if (freeRuns.mask.size() == PictureBytes && SameMask(freeRuns.mask.data(), mask)) {
+    return freeRuns.runs;
+  }
+  freeRuns.mask.assign(mask, mask + PictureBytes);
+  freeRuns.runs.clear();
+  for (int y = 0; y < ScreenHeight; ++y) {
+    for (int x = 0; x < ScreenWidth;) {
+      if (mask[ColumnMajor(x, y)] != MaskFree) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < ScreenWidth && mask[ColumnMajor(x, y)] == MaskFree) ++x;
+      freeRuns.runs.push_back({y, start, x - start});
     }
   }
-  if (painted) video.FrameChanged = true;
+  return freeRuns.runs;
+}
+
+// Paints every background pixel from rows (the picture row by row, as the screen), or black
+// when there are none.
+void PaintBackground(const uint8_t* rows) {
+  const std::vector<FreeRun>& runs = RunsOfMask(background.ScreenMask.get());
+  for (const FreeRun& run : runs) {
+    const int at = run.x + ScreenWidth * run.y;
+    if (rows != nullptr) {
+      std::memcpy(video.FrameBuffer + at, rows + at, run.length);
+    } else {
+      std::memset(video.FrameBuffer + at, Black, run.length);
+    }
+  }
+  if (!runs.empty()) video.FrameChanged = true;
 }
 
 // The pictures as last read, kept for the next game while their files stay as they were.
 struct KeptPicture {
   FileStamp stamp;
-  std::unique_ptr<uint8_t[]> pixels;  // nullptr: nothing kept
+  std::unique_ptr<uint8_t[]> rows;  // row by row, as the screen; nullptr: nothing kept
 };
 KeptPicture keptPictures[PictureCount];
 
-// The pixels of picture number, read from its file unless the file is unchanged since the last
-// read; nullptr when the file is absent or refused.
-const uint8_t* PicturePixels(int number) {
+// The pixels of picture number, row by row, read from its file (which holds them column by
+// column) unless the file is unchanged since the last read; nullptr when the file is absent or
+// refused.
+const uint8_t* PictureRows(int number) {
   const char* name = PictureNames[number];
   KeptPicture& kept = keptPictures[number];
   FileStamp stamp;
   const bool stamped = StampFile(name, &stamp);
-  if (stamped && kept.pixels && kept.stamp == stamp) return kept.pixels.get();
-  kept.pixels.reset();
+  if (stamped && kept.rows && kept.stamp == stamp) return kept.rows.get();
+  kept.rows.reset();
   RecordFile file(PictureBytes);
   file.OpenExisting(name);
   if (file.IoResult() != 0) return nullptr;  // nothing to close
   auto picture = TakeBlock(PictureBytes, "LoadBackground");
   file.Read(picture.get(), "LoadBackground");  // a short file stops the program
   file.Close("LoadBackground");
+  auto rows = TakeBlock(PictureBytes, "LoadBackground");
+  for (int x = 0; x < ScreenWidth; ++x) {
+    for (int y = 0; y < ScreenHeight; ++y) rows[x + ScreenWidth * y] = picture[ColumnMajor(x, y)];
+  }
   kept.stamp = stamp;  // unused when the file could not be stamped: it is read again next time
-  kept.pixels = std::move(picture);
-  return kept.pixels.get();
+  kept.rows = std::move(rows);
+  return kept.rows.get();
 }
 
 }  // namespace
@@ -105,12 +153,8 @@ void ChooseTint() {
 }
 
 void LoadBackground() {
-  const uint8_t* pixels = PicturePixels(RandomBelow(PictureCount));
-  if (pixels == nullptr) {
-    PaintBackground([](int) { return Black; });  // absent or refused: a black background
-    return;
-  }
-  PaintBackground([pixels](int at) { return pixels[at]; });
+  // An absent or refused picture gives a black background.
+  PaintBackground(PictureRows(RandomBelow(PictureCount)));
 }
 
 void ForgetPictures() {

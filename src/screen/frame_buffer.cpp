@@ -7,6 +7,8 @@
 
 namespace jw {
 
+ScreenWrites screenWrites;
+
 namespace {
 
 uint8_t* PixelAddress(int x, int y) {
@@ -29,6 +31,7 @@ void SetVideoMode(uint8_t mode) {
   }
   video.FrameChanged = true;
   video.PaletteChanged = true;
+  NoteDrawing(0, 0, ScreenWidth, ScreenHeight);
 }
 
 void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
@@ -43,6 +46,7 @@ void PutPixel(int x, int y, uint8_t colour) {
   if (!OnScreen(x, y)) return;
   *PixelAddress(x, y) = colour;
   video.FrameChanged = true;
+  NoteDrawing(x, y, 1, 1);
 }
 
 void FillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
@@ -59,6 +63,7 @@ void FillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
   const size_t width = lastColumn - firstColumn + 1;
   for (int y = firstRow; y <= lastRow; ++y) FillRow(PixelAddress(firstColumn, y), colour, width);
   video.FrameChanged = true;
+  NoteDrawing(firstColumn, firstRow, static_cast<int>(width), lastRow - firstRow + 1);
 }
 
 void PutSprite(int x, int y, const uint8_t* sprite) {
@@ -74,6 +79,7 @@ void PutSprite(int x, int y, const uint8_t* sprite) {
   CopyRows(PixelAddress(x + firstColumn, y + firstRow), pixels + firstRow * width + firstColumn,
            width, lastRow - firstRow + 1, span);
   video.FrameChanged = true;
+  NoteDrawing(x, y, width, height);
 }
 
 }  // namespace jw

@@ -7,8 +7,35 @@
 #include <cstring>
 
 #include "platform/video.h"
+#include "screen/layout.h"
 
 namespace jw {
+
+// How many drawings have reached the well's pixels and the status texts' (layout.h) since the
+// start: a view that knows what it drew there can tell by it whether anything else has drawn
+// over it since. Every primitive that writes the frame (here, the text and the mode) counts
+// itself.
+struct ScreenWrites {
+  uint32_t onWell;
+  uint32_t onStatus;
+};
+extern ScreenWrites screenWrites;
+
+inline bool Touches(const PixelRect& r, int x, int y, int width, int height) {
+  return x <= r.right && x + width > r.left && y <= r.bottom && y + height > r.top;
+}
+
+// Counts a drawing that covers the width x height block at (x, y) where it touches.
+inline void NoteDrawing(int x, int y, int width, int height) {
+  if (Touches(WellPixels, x, y, width, height)) ++screenWrites.onWell;
+  if (Touches(StatusLinesPixels, x, y, width, height)) ++screenWrites.onStatus;
+}
+
+// For what writes the whole frame without the primitives (a test filling it, a frame put back):
+// counted as a drawing over all of it.
+inline void NoteWholeScreenDrawn() {
+  NoteDrawing(0, 0, ScreenWidth, ScreenHeight);
+}
 
 // Whether a width x height block at (x, y) lies wholly on the screen, so that it is drawn by
 // whole rows without any clipping.

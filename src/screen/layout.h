@@ -36,6 +36,10 @@ inline constexpr int WellLeft = 101, WellTop = 0;
 inline constexpr PixelRect WellPixels = {WellLeft, WellTop, 217, 191};
 
 inline constexpr PixelRect StatusPanelPixels = CellBoxPixels(StatusBox);
+// Where the status texts (level, score, "Next :") lie while they fit in the panel: rows 2 to 6,
+// columns 2 to 12 (a score of many digits runs on past it).
+inline constexpr CellBox StatusLines = {2, 2, 12, 6};
+inline constexpr PixelRect StatusLinesPixels = CellBoxPixels(StatusLines);
 inline constexpr PixelRect ControlsPanelPixels = CellBoxPixels(ControlsBox);
 
 // True on the well and the two panels.

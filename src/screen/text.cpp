@@ -41,6 +41,7 @@ void DrawGlyphRows(int x, int y, const uint8_t* pixels, int height, uint8_t fg, 
     std::memcpy(out, &row, sizeof row);
   }
   if (height > 0) video.FrameChanged = true;
+  NoteDrawing(x, y, WordPixels, height);
 }
 
 // The ink masks of the font's rows, made once: a cell of text is then 8 stores.
@@ -80,6 +81,7 @@ void DrawPiece(int column, int row, int glyph, uint8_t fg, uint8_t bg) {
     out += ScreenWidth;
   }
   video.FrameChanged = true;
+  NoteDrawing(x, y, CellSize, CellSize);
 }
 
 }  // namespace
@@ -101,6 +103,7 @@ void DrawGlyph(int x, int y, const uint8_t* glyph, uint8_t fg, uint8_t bg) {
     for (int j = firstColumn; j <= lastColumn; ++j) out[j] = pixels[i * width + j] ? fg : bg;
   }
   video.FrameChanged = true;
+  NoteDrawing(x, y, width, height);
 }
 
 void DrawChar(int column, int row, uint8_t ch, uint8_t fg, uint8_t bg) {

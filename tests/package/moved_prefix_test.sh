@@ -24,6 +24,10 @@ for n in 1 2 3 4 5; do
     fail "back$n.pic was not copied into $folder: $(cat "$work/err")"
 done
 [ -z "$(ls -A "$work/elsewhere")" ] || fail "files written where the game was started"
+# It found its window module under the moved prefix: what stopped it was the display.
+grep -q "display" "$work/err" || fail "the window did not get as far as the display: $(cat "$work/err")"
+ls "$work/moved"/lib*/jewelwell/jewelwell-window.so >/dev/null 2>&1 ||
+  ls "$work/moved"/lib/*/jewelwell/jewelwell-window.so >/dev/null || fail "no window module installed"
 
 # XDG_DATA_HOME wins over HOME, and a picture of the player's stays as it is.
 mkdir -p "$work/xdg/jewelwell"

@@ -9,3 +9,7 @@ foreach(recording ${JEWELWELL_REPLAYS})
     WORKING_DIRECTORY ${folder})
   set_tests_properties(replay_${name} PROPERTIES LABELS "unit;replay")
 endforeach()
+
+add_test(NAME replay_loads_no_sdl
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/no_sdl_test.sh $<TARGET_FILE:jewelwell>)
+set_tests_properties(replay_loads_no_sdl PROPERTIES LABELS "unit;replay")

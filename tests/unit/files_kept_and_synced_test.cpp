@@ -13,6 +13,7 @@
 #include "app/replay_folder.h"
 #include "platform/file_writer.h"
 #include "platform/record_file.h"
+#include "platform/services.h"
 #include "replay/replay_script.h"
 #include "screen/background.h"
 #include "screen/frame_buffer.h"
@@ -107,6 +108,20 @@ class TableSyncTest : public test::TempDirTest {
     file.Write(record, "UpdateHighScores");
     file.Close("UpdateHighScores");
   }
+  // The table as the game reads it.
+  static std::vector<uint8_t> GameReadsTable() {
+    RecordFile file(4);
+    file.OpenExisting("Kel.His");
+    if (file.IoResult() != 0) return {};
+    std::vector<uint8_t> bytes;
+    while (!file.AtEnd("ShowTopTen")) {
+      uint8_t record[4];
+      file.Read(record, "ShowTopTen");
+      bytes.insert(bytes.end(), record, record + 4);
+    }
+    file.Close("ShowTopTen");
+    return bytes;
+  }
   static void ExpectTable(uint8_t byte) {
     EXPECT_EQ(ReadFileBytes("Kel.His"), std::vector<uint8_t>(4, byte));
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
@@ -115,7 +130,7 @@ class TableSyncTest : public test::TempDirTest {
   }
 };
 
-TEST_F(TableSyncTest, OnlyTheReplayFolderSkipsTheWaitForTheDisk) {
+TEST_F(TableSyncTest, OnlyTheReplayFolderKeepsTheTableInMemory) {
   RewriteTable(1);
   EXPECT_EQ(syncs, 2);  // the file, then the folder that renamed it
   ExpectTable(1);
@@ -129,15 +144,40 @@ TEST_F(TableSyncTest, OnlyTheReplayFolderSkipsTheWaitForTheDisk) {
   ::unsetenv("TMPDIR");
   ASSERT_NE(std::filesystem::current_path(), here);
   syncs = 0;
+  EXPECT_EQ(GameReadsTable(), std::vector<uint8_t>(4, 7));
   RewriteTable(2);
+  EXPECT_EQ(GameReadsTable(), std::vector<uint8_t>(4, 2));
   RewriteTable(3);
   EXPECT_EQ(syncs, 0);
-  ExpectTable(3);  // still written through a temporary file and a rename
+  EXPECT_EQ(GameReadsTable(), std::vector<uint8_t>(4, 3));
+  ExpectTable(7);  // the file stays as the folder was made: nothing goes to the disk
 
+  // Outside it, every rewrite goes to the disk again, and nothing kept is seen.
   RemoveReplayFolder();
   std::filesystem::current_path(here);
+  EXPECT_EQ(GameReadsTable(), std::vector<uint8_t>(4, 1));
   RewriteTable(4);
   EXPECT_EQ(syncs, 2);
+  ExpectTable(4);
+}
+
+// A table that ends inside a record stops the game the same way kept in memory as on the disk.
+TEST_F(TableSyncTest, AShortTableKeptInMemoryStopsAsOnTheDisk) {
+  WriteFileBytes("Kel.His", std::vector<uint8_t>(6, 1));
+  for (const bool inMemory : {false, true}) {
+    SCOPED_TRACE(inMemory ? "in memory" : "on the disk");
+    KeepRecordFilesInMemory(inMemory);
+    RecordFile file(4);
+    file.OpenExisting("Kel.His");
+    ASSERT_EQ(file.IoResult(), 0);
+    uint8_t record[4];
+    file.Read(record, "ShowTopTen");
+    EXPECT_FALSE(file.AtEnd("ShowTopTen"));
+    EXPECT_EXIT(file.Read(record, "ShowTopTen"), ::testing::ExitedWithCode(ErrorDiskRead),
+                "^Runtime error 100 at ShowTopTen\\.\njewelwell: Kel\\.His: the file ends "
+                "inside a record\n$");
+  }
+  KeepRecordFilesInMemory(false);
 }
 
 }  // namespace

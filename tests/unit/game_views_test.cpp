@@ -78,6 +78,97 @@ TEST_F(ViewsTest, BoardDrawsEveryCellAtItsPlace) {
   EXPECT_EQ(ChangedOutside(Well, Before), 0);
 }
 
+// The well and the status texts are drawn again only where they changed; whatever else drew
+// over them since (a dialog, a box, a pixel, the mode set anew) makes them drawn whole again.
+struct OverDrawing {
+  const char* what;
+  void (*draw)();
+};
+// Each draws over the well (the part of it at the top edge at least) and the status texts.
+const OverDrawing OverDrawings[] = {
+    {"a filled rectangle", [] { FillRect(0, 0, 319, 199, Before); }},
+    {"a box", [] { DrawBox(1, 1, 40, 25, Before, Before); }},
+    {"a text", [] { DrawText(1, 2, std::string(40, 'x'), Before, Before); }},
+    {"glyphs clipped at the top edge",
+     [] {
+       for (int x = 0; x < 320; x += 8) DrawGlyph(x, -2, Font[GlyphSpace], Before, Before);
+       DrawGlyph(8, 20, Font[GlyphSpace], Before, Before);
+     }},
+    {"sprites",
+     [] {
+       for (int i = 0; i <= 8; ++i) PutSprite(CellX(i), CellY(1), TileSet[TileJewel3]);
+       PutSprite(16, 8, TileSet[TileJewel3]);
+     }},
+    {"pixels",
+     [] {
+       for (int i = 0; i <= 8; ++i) PutPixel(CellX(i) + 6, CellY(1) + 6, Before);
+       PutPixel(20, 12, Before);
+     }},
+    {"the mode set anew", [] { SetVideoMode(GraphicsMode); }},
+};
+
+TEST_F(ViewsTest, TheWellIsDrawnAgainWhereverAnythingElseDrewOverIt) {
+  board(3, 1) = 2;
+  board(7, 15) = 6;
+  stick.StickX = 5;
+  stick.StickY = 1;
+  stick.Current[1] = stick.Current[2] = stick.Current[3] = 4;
+  for (const OverDrawing& over : OverDrawings) {
+    SCOPED_TRACE(over.what);
+    DrawBoard();
+    DrawStick();
+    over.draw();
+    DrawBoard();
+    for (int i = 0; i <= 8; ++i) {
+      for (int j = 1; j <= 16; ++j) {
+        ASSERT_TRUE(ShowsTile(CellX(i), CellY(j), TileForCell(board(i, j)))) << i << "," << j;
+      }
+    }
+  }
+}
+
+TEST_F(ViewsTest, TheWellDrawsOnlyTheCellsThatChanged) {
+  DrawBoard();
+  PutSprite(0, 100, TileSet[TileJewel1]);  // off the well: what the well shows stays known
+  board(4, 9) = 5;
+  // A pixel off the well, where a redrawn cell would not reach: the redraw leaves the well alone
+  // but for the changed cell.
+  DrawBoard();
+  EXPECT_TRUE(ShowsTile(CellX(4), CellY(9), TileSet[TileJewel5]));
+  const uint32_t before = screenWrites.onWell;
+  DrawBoard();
+  EXPECT_EQ(screenWrites.onWell, before);  // nothing changed, nothing drawn
+  board(4, 9) = CellEmpty;
+  board(2, 3) = 1;
+  DrawBoard();
+  EXPECT_EQ(screenWrites.onWell, before + 2);
+  EXPECT_TRUE(ShowsTile(CellX(4), CellY(9), TileSet[TileEmpty]));
+  EXPECT_TRUE(ShowsTile(CellX(2), CellY(3), TileSet[TileJewel1]));
+}
+
+TEST_F(ViewsTest, TheStatusIsDrawnAgainWhereverAnythingElseDrewOverIt) {
+  scoring.Level = 3;
+  scoring.Score = 77;
+  for (const OverDrawing& over : OverDrawings) {
+    SCOPED_TRACE(over.what);
+    DrawStatus();
+    over.draw();
+    DrawStatus();
+    EXPECT_TRUE(TextShows(2, 2, "Level:3", 30, 29));
+    EXPECT_TRUE(TextShows(2, 4, "Score:77", 30, 29));
+    EXPECT_TRUE(TextShows(2, 6, "Next :", 30, 29));
+  }
+  // A score too long for the panel runs on over the well, which may draw over its end: it is
+  // always drawn again.
+  scoring.Score = 1234567890;
+  DrawStatus();
+  BuildEmptyWell();
+  DrawBoard();
+  PutSprite(CellX(0), CellY(4), TileSet[TileWall]);
+  DrawStatus();
+  EXPECT_TRUE(TextShows(2, 4, "Score:1234567890", 30, 29));
+}
+
 TEST_F(ViewsTest, CodesWithoutATileLeaveTheirCellsAsTheyWere) {
   int code = 7;
   for (int i = 0; i <= 8; ++i) {
@@ -283,6 +374,7 @@ TEST_F(ViewsTest, PauseHidesTheJewelsShowsTheBoxAndRestoresTheWell) {
   EXPECT_EQ(SeenPixel(backend, 104, 72), 37);
   EXPECT_EQ(SeenPixel(backend, 105, 73), 36);
   std::memcpy(video.FrameBuffer, backend.frame, sizeof backend.frame);
+  NoteWholeScreenDrawn();
   EXPECT_EQ(CountIn(pauseBox, 36) + CountIn(pauseBox, 37), 112 * 56);
   EXPECT_TRUE(TextShows(16, 11, "  PAUSED", 37, 36));
   EXPECT_TRUE(TextShows(16, 13, " Push any", 37, 36));

@@ -238,6 +238,7 @@ class HardeningPicturesTest : public HardeningFilesTest {
 
   void FillScreen() {
     for (int at = 0; at < ScreenBytes; ++at) video.FrameBuffer[at] = Pattern(at);
+    NoteWholeScreenDrawn();
   }
 
   // The free pixels show picture (black when it is empty); the well and the panels stay.

@@ -257,6 +257,13 @@ TEST_F(ReplayCommandTest, FileThatIsNoScriptSaysWhat) {
   test::WriteFileBytes("comments.rec", {'#', ' ', 'x', '\n', '\n'});
   test::WriteFileBytes("picture.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0});
   test::WriteFileBytes("words.txt", {'h', 'e', 'l', 'l', 'o', '\n', 'w', 'a', 'i', 't', ' ', '1'});
+  // A NUL anywhere, even in a comment after good lines, in the middle of a long line or among
+  // the last few bytes, tells a file that was never a script.
+  const std::string good = "wait 1\nkey j\n# a comment of some length, then ";
+  auto withNul = [](std::string text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+  test::WriteFileBytes("nul-inside.rec",
+                       withNul(good + std::string(1, '\0') + " and more\nwait 1\n"));
+  test::WriteFileBytes("nul-at-end.rec", withNul(good + "\nwait 1\n#" + std::string(1, '\0')));
   const struct {
     const char* file;
     const char* message;
@@ -267,6 +274,10 @@ TEST_F(ReplayCommandTest, FileThatIsNoScriptSaysWhat) {
       {"comments.rec", "comments.rec: empty: nothing to replay, only comments"},
       {"picture.png", "picture.png: not a replay script (jewelwell-replay(5) describes them)"},
       {"words.txt", "words.txt: not a replay script (jewelwell-replay(5) describes them)"},
+      {"nul-inside.rec",
+       "nul-inside.rec: not a replay script (jewelwell-replay(5) describes them)"},
+      {"nul-at-end.rec",
+       "nul-at-end.rec: not a replay script (jewelwell-replay(5) describes them)"},
       {"missing.rec", "missing.rec: cannot read it: No such file or directory"},
   };
   for (const auto& c : cases) {

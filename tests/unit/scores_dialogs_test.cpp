@@ -72,6 +72,7 @@ class DialogsTest : public test::FakeBackendTest {
   void SetUp() override {
     FakeBackendTest::SetUp();
     std::memset(video.FrameBuffer, Untouched, ScreenBytes);
+    NoteWholeScreenDrawn();
   }
   void Give(const std::vector<FakeKey>& keys) {
     for (const FakeKey key : keys) keys_.Add(key);
@@ -246,6 +247,7 @@ TEST_F(DialogsTest, AskAgainDrawsThePromptOnce) {
   EXPECT_EQ(Cell(1, 22), Filled(Untouched));
 
   std::memset(video.FrameBuffer, Untouched, ScreenBytes);
+  NoteWholeScreenDrawn();
   keys_.Reset();
   keys_.Add(Char('E'));
   AskAgain();

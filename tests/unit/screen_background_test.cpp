@@ -89,6 +89,20 @@ TEST_F(BackgroundTest, PictureFillsTheFreePixelsOnly) {
   ExpectPictureShown(bytes);
 }
 
+// The painting follows the mask as it is at each game, also one changed where it lies.
+TEST_F(BackgroundTest, AMaskChangedInPlaceIsFollowed) {
+  const std::vector<uint8_t> bytes = Picture(64000);
+  WriteAllPictures(bytes);
+  LoadBackground();
+  ExpectPictureShown(bytes);
+  background.ScreenMask[5 * 200 + 7] = 1;     // a free pixel taken
+  background.ScreenMask[150 * 200 + 50] = 0;  // one in the well freed
+  background.ScreenMask[319 * 200 + 0] = 1;   // the end of a row
+  FillScreen(Before);
+  LoadBackground();
+  ExpectPictureShown(bytes);
+}
+
 TEST_F(BackgroundTest, PictureRunsColumnByColumn) {
   std::vector<uint8_t> bytes(64000, 1);
   bytes[0] = 10;

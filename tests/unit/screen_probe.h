@@ -30,6 +30,7 @@ inline uint8_t Pixel(int x, int y) {
 
 inline void FillScreen(uint8_t colour) {
   std::memset(video.FrameBuffer, colour, sizeof video.FrameBuffer);
+  NoteWholeScreenDrawn();
 }
 
 // How many pixels of r hold colour.

@@ -237,7 +237,7 @@
   });
 
   // --- Replay mode ----------------------------------------------------------------------------
-  let replayText = null, replayFetched = false;
+  let replayText = null, replayFetched = false, replayStarted = 0;
   const runReplay = () => {
     if (!ready || !replayFetched) return;
     if (replayText !== null) {
@@ -245,12 +245,14 @@
       Module.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
       Module.FS.writeFile(path, replayText);
     }
+    replayStarted = performance.now();
     Module.callMain(['--replay', replayName, '--headless']);
   };
   const replayDone = (exitCode) => {
     const out = {};
     for (const [name, image] of Object.entries(snaps)) out[name] = base64Png(image);
-    window.jewelwellReplay = {exitCode, stderr, snaps: out};
+    const ms = performance.now() - replayStarted;  // the program's run, for the benchmark
+    window.jewelwellReplay = {exitCode, stderr, snaps: out, ms};
     say('Replay ended with exit code ' + exitCode + '.');
   };
 
