@@ -31,7 +31,7 @@ string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
 # Code that never waits needs no ASYNCIFY instrumentation, which adds much to its size: the
 # C++ library's streams and locales (the replay script reader's), scanf, the picture library
 # with the backgrounds' generator, and the script reader's lines, which come and go between
-# waits. About 20 KB less gzipped wasm before the start screen.
+# waits. About 13 KB less gzipped wasm before the start screen.
 set(JEWELWELL_WEB_NEVER_WAITS
   std::__2::money* std::__2::time_get* std::__2::time_put* std::__2::num_get* std::__2::num_put*
   std::__2::__num_put* std::__2::locale* std::__2::basic_filebuf* std::__2::basic_istream*
