@@ -45,6 +45,8 @@ constexpr char ReplayFolder[] = "/replay";
 // The recording of the visit, which the page offers as a download.
 constexpr char VisitRecording[] = "/tmp/visit.rec";
 
+constexpr mode_t BundledPictureMode = 0644;
+
 }  // namespace
 
 // Makes picture n (1..PictureCount) into the bundle, unless it is there already (the page makes
@@ -63,7 +65,8 @@ void MakeBundledPicture(int n) {
 namespace {
 
 // A whole file copied in one read and one write (the library's copy goes a byte at a time here);
-// a copy that fails leaves no file behind, so the game finds no picture rather than a short one.
+// a copy that fails leaves no file behind (the file module's new file), so the game finds no
+// picture rather than a short one.
 void CopyWhole(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(from, error);
@@ -73,10 +76,7 @@ void CopyWhole(const std::filesystem::path& from, const std::filesystem::path& t
   if (!in) return;
   const bool read = std::fread(bytes.data(), 1, size, in) == size;
   std::fclose(in);
-  std::FILE* out = read ? std::fopen(to.c_str(), "wb") : nullptr;
-  if (!out) return;
-  const bool written = std::fwrite(bytes.data(), 1, size, out) == size;
-  if (std::fclose(out) != 0 || !written) std::filesystem::remove(to, error);
+  if (read) CreateNewFile(to, bytes.data(), size, BundledPictureMode);
 }
 
 // Our pictures go in only where the player has none of that name.

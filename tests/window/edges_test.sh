@@ -123,7 +123,7 @@ echo "ok: hidden, the clock stands still ($hidden ticks); unfocused it goes on (
 
 # The signals are caught before the recording is opened: a SIGTERM the moment it appears ends
 # the game through its exit steps (255), and the recording replays.
-(cd "$WORK" && exec "$GAME" --record early.rec >"$WORK/stdout" 2>"$WORK/stderr") &
+(cd "$WORK" && exec "$GAME" --dir "$WORK" --record early.rec >"$WORK/stdout" 2>"$WORK/stderr") &
 GAME_PID=$!
 for _ in $(seq 2000); do
   [ -e "$WORK/early.rec" ] && break

@@ -164,6 +164,7 @@ bool SdlBackend::Open(std::string* error) {
   // Video only: a joystick subsystem would make the event wait poll every millisecond. A display
   // that is there may refuse a connection for a moment (a busy or resetting X server): try again
   // for about a second before giving up.
+  CatchLateWakeups();
   bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   for (int attempt = 1; !up && (x11 || wayland) && attempt < VideoAttempts; ++attempt) {
     SDL_Delay(VideoRetryMs);

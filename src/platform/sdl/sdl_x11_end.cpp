@@ -21,6 +21,11 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
+void CatchLateWakeups() {
+  const XErrorHandler previous = XSetErrorHandler(OnXError);
+  if (previous != OnXError) previousHandler = previous;
+}
+
 void ExpectLateWakeupsTo(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -28,8 +33,6 @@ void ExpectLateWakeupsTo(SDL_Window* window) {
     return;
   }
   goneWindow = info.info.x11.window;
-  const XErrorHandler previous = XSetErrorHandler(OnXError);
-  if (previous != OnXError) previousHandler = previous;
 }
 
 }  // namespace jw

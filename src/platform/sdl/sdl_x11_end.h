@@ -10,6 +10,10 @@
 
 namespace jw {
 
+// Puts the program's X error handler in place before SDL sets up its own on top of it: SDL hands
+// every error on to it, and puts it back (not its own) before it closes its connections. It
+// hands every error on to X's default but the one below.
+void CatchLateWakeups();
 // From now on that one error, a wake-up sent to window after it is gone, is expected and
 // ignored; any other X error still ends the program as before. Nothing on other video drivers.
 void ExpectLateWakeupsTo(SDL_Window* window);
