@@ -1,20 +1,17 @@
 # The game as a static web site, built with emscripten (./web build): the game, its platform
-# services and the page backend in jewelwell.js and jewelwell.wasm, the five pictures in
-# jewelwell.data, and the page itself. Nothing here links SDL or libpng: the browser decodes and
-# encodes PNG pictures itself.
+# services and the page backend in jewelwell.js and jewelwell.wasm, and the page itself. The five
+# pictures are made in the page by the game's own generator. Nothing here links SDL or libpng:
+# the browser decodes and encodes PNG pictures itself.
 
-include(cmake/picture_names.cmake)
+# Given by ./web and the tests (the native build's pictures, which the page test compares with
+# the page's own); the site does not need them.
 set(JEWELWELL_PICTURES_DIR "" CACHE PATH "The folder holding the pictures the native build makes")
-foreach(name ${JEWELWELL_PICTURE_NAMES})
-  if(NOT EXISTS "${JEWELWELL_PICTURES_DIR}/${name}")
-    message(FATAL_ERROR "JEWELWELL_PICTURES_DIR must hold the pictures the native build makes")
-  endif()
-endforeach()
 
 file(GLOB JEWELWELL_WEB_SOURCES CONFIGURE_DEPENDS
   src/game/*.cpp src/screen/*.cpp src/scores/*.cpp src/platform/*.cpp
   src/platform/headless/*.cpp src/replay/*.cpp src/platform/web/*.cpp src/app/*.cpp
-  src/picture/convert.cpp src/picture/picture.cpp src/picture/inflated_png.cpp)
+  src/picture/convert.cpp src/picture/picture.cpp src/picture/inflated_png.cpp
+  src/picture/backgrounds.cpp)
 # The PNG snapshots need libpng, which the page does without: the browser makes its pictures.
 # The native entry is the command line's, and the window module is the native window's.
 list(FILTER JEWELWELL_WEB_SOURCES EXCLUDE REGEX "/(png_snapshot|snapshots|main|window_module)\\.cpp$")
@@ -27,22 +24,51 @@ set_target_properties(jewelwell_web PROPERTIES
   OUTPUT_NAME jewelwell SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${JEWELWELL_SITE_DIR})
 # Built for size, and linked as one (LTO): about 15 KB less gzipped wasm than -Os alone, which
 # keeps the whole first load under 300 KB.
-target_compile_options(jewelwell_web PRIVATE -Os -flto)
+target_compile_options(jewelwell_web PRIVATE -Oz -flto)
 set(JEWELWELL_WEB_EXPORTS
   _main _malloc _free _jw_web_check_picture _jw_web_png_begin _jw_web_png_feed _jw_web_png_end
-  _jw_web_png_picture)
+  _jw_web_png_picture _jw_web_control _jw_web_type_key _jw_web_make_background)
 string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
+# Code that never waits needs no ASYNCIFY instrumentation, which adds much to its size: the
+# C++ library's streams and locales (the replay script reader's), scanf, the picture library
+# with the backgrounds' generator, and the script reader's lines, which come and go between
+# waits. About 13 KB less gzipped wasm before the start screen.
+set(JEWELWELL_WEB_NEVER_WAITS
+  std::__2::money* std::__2::time_get* std::__2::time_put* std::__2::num_get* std::__2::num_put*
+  std::__2::__num_put* std::__2::locale* std::__2::basic_filebuf* std::__2::basic_istream*
+  std::__2::basic_ostream* std::__2::ctype* std::__2::codecvt* *scanf* __floatscan* jw::pic::*
+  *ScriptLines::*)
+string(REPLACE ";" "," JEWELWELL_WEB_NEVER_WAITS "${JEWELWELL_WEB_NEVER_WAITS}")
 target_link_options(jewelwell_web PRIVATE
-  -Os -flto -sASYNCIFY -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
+  -Oz -flto -sMALLOC=emmalloc -sASYNCIFY -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
   -sEXPORTED_FUNCTIONS=${JEWELWELL_WEB_EXPORTS}
+  "-sASYNCIFY_REMOVE=${JEWELWELL_WEB_NEVER_WAITS}"
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString)
-foreach(name ${JEWELWELL_PICTURE_NAMES})
-  target_link_options(jewelwell_web PRIVATE
-    "SHELL:--preload-file ${JEWELWELL_PICTURES_DIR}/${name}@/bundle/${name}")
-endforeach()
 
 # The page: copied beside the program.
 set(JEWELWELL_PAGE_FILES index.html page.js page.css storage.js png_drop.js)
+list(APPEND JEWELWELL_PAGE_FILES loader.js touch.js touch.css manifest.webmanifest)
 foreach(file ${JEWELWELL_PAGE_FILES})
   configure_file(src/platform/web/site/${file} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)
 endforeach()
+
+# The icons, drawn by the native build from the game's tiles (jewelwell_web_icons), beside its
+# pictures.
+set(JEWELWELL_WEB_ICONS_DIR "${JEWELWELL_PICTURES_DIR}/../web-icons")
+set(JEWELWELL_WEB_ICONS icon-192.png icon-512.png)
+foreach(file ${JEWELWELL_WEB_ICONS})
+  if(NOT EXISTS "${JEWELWELL_WEB_ICONS_DIR}/${file}")
+    message(FATAL_ERROR "JEWELWELL_WEB_ICONS_DIR must hold the icons the native build draws")
+  endif()
+  configure_file(${JEWELWELL_WEB_ICONS_DIR}/${file} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)
+endforeach()
+
+# The service worker keeps every file of the site; it is written again on every build, and
+# changes only when the site does.
+set(JEWELWELL_SITE_FILES ${JEWELWELL_PAGE_FILES} ${JEWELWELL_WEB_ICONS} jewelwell.js jewelwell.wasm)
+add_custom_target(jewelwell_service_worker ALL
+  COMMAND ${CMAKE_COMMAND} -DSITE=${JEWELWELL_SITE_DIR}
+    -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/platform/web/site/sw.js.in
+    "-DFILES=${JEWELWELL_SITE_FILES}" -P ${CMAKE_SOURCE_DIR}/cmake/web_service_worker.cmake
+  DEPENDS jewelwell_web
+  VERBATIM)

@@ -24,6 +24,7 @@
 #include "app/play_folder.h"
 #include "app/replay_folder.h"
 #include "app/window_module.h"
+#include "game/controls.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
 #include "platform/file_writer.h"
@@ -135,7 +136,8 @@ int RunReplay(const Options& options) {
     backend = std::make_unique<HeadlessBackend>(script.clock, script.endTime);
     if (!options.quiet) SetGameEndHook(PrintGameEnd);
   } else {
-    WindowOptions window{options.fullscreen, options.aspect, /*playback=*/true, false};
+    WindowOptions window{options.fullscreen, options.aspect, /*playback=*/true, false,
+                         &GameControls()};
     std::string error;
     backend = OpenWindowFromModule(window, script.clock, script.endTime, &error);
     if (!backend) {
@@ -165,7 +167,8 @@ int RunLive(const Options& options) {
   }
   if (!EnterPlayFolder(options)) return ExitFailed;
   WarnIfTableCannotBeKept();
-  WindowOptions window{options.fullscreen, options.aspect, /*playback=*/false, options.arrows};
+  WindowOptions window{options.fullscreen, options.aspect, /*playback=*/false, options.arrows,
+                       &GameControls()};
   std::string error;
   std::unique_ptr<Timeline> backend = OpenWindowFromModule(window, LocalTimeOfDay(), NoEnd, &error);
   if (!backend) {

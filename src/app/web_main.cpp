@@ -17,6 +17,8 @@
 
 #include "app/options.h"
 #include "app/play.h"
+#include "game/controls.h"
+#include "picture/backgrounds.h"
 #include "picture/convert.h"
 #include "picture/inflated_png.h"
 #include "picture/picture.h"
@@ -34,7 +36,8 @@ namespace jw::app {
 
 namespace {
 
-// The five pictures that ship with the game, in the site's data file.
+// The five pictures that ship with the game, made in the page by the game's own generator, the
+// same bytes as the native build installs.
 constexpr char BundleFolder[] = "/bundle";
 // The player's folder, kept in the browser's storage.
 constexpr char PlayFolder[] = "/play";
@@ -48,6 +51,23 @@ constexpr int MaxPageSnapshots = 256;
 constexpr char VisitRecording[] = "/tmp/visit.rec";
 
 constexpr mode_t BundledPictureMode = 0644;
+
+}  // namespace
+
+// Makes picture n (1..PictureCount) into the bundle, unless it is there already (the page makes
+// them while the player looks at the start screen).
+void MakeBundledPicture(int n) {
+  const std::string path = std::string(BundleFolder) + "/" + PictureNames[n - 1];
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) return;
+  mkdir(BundleFolder, 0777);
+  const pic::Picture picture = pic::MakeBackground(n);
+  // A page out of memory makes it again when a game needs it.
+  std::string why;
+  ReplaceFile(path, picture.data(), picture.size(), &why);
+}
+
+namespace {
 
 // A whole file copied in one read and one write (the library's copy goes a byte at a time here);
 // a copy that fails leaves no file behind (the file module's new file), so the game finds no
@@ -67,10 +87,12 @@ void CopyWhole(const std::filesystem::path& from, const std::filesystem::path& t
 // Our pictures go in only where the player has none of that name.
 void AddBundledPictures(const std::string& folder) {
   namespace fs = std::filesystem;
-  for (const char* name : PictureNames) {
+  for (int n = 1; n <= PictureCount; ++n) {
+    const char* name = PictureNames[n - 1];
     const fs::path from = fs::path(BundleFolder) / name, to = fs::path(folder) / name;
     std::error_code error;
-    if (fs::exists(to, error) || !fs::exists(from, error)) continue;
+    if (fs::exists(to, error)) continue;
+    MakeBundledPicture(n);
     CopyWhole(from, to);
     if (fs::exists(to, error)) LeaveOutOfStorage(to);
   }
@@ -123,7 +145,8 @@ int PlayInPage() {
     recorder.emplace(out);
     recorder->Line("# jewelwell recording; replay with: jewelwell --replay FILE [--headless]");
   }
-  Play(OpenPage(LocalTimeOfDay()), {nullptr, HandFrameToPage, recorder ? &*recorder : nullptr});
+  Play(OpenPage(LocalTimeOfDay(), GameControls()),
+       {nullptr, HandFrameToPage, recorder ? &*recorder : nullptr});
 }
 
 // As jewelwell --replay NAME --headless: on the virtual clock, as fast as it goes, each
@@ -229,6 +252,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* jw_web_check_picture(const uint8_t* 
     return "it is too short for a background picture (64000 bytes)";
   }
   return nullptr;
+}
+
+// The page makes the pictures one by one while the start screen shows.
+extern "C" EMSCRIPTEN_KEEPALIVE void jw_web_make_background(int n) {
+  umask(022);  // before main, as in it: the page's system would give the file no mode at all
+  if (n >= 1 && n <= jw::PictureCount) jw::app::MakeBundledPicture(n);
 }
 
 int main(int argc, char** argv) {

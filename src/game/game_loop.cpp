@@ -3,6 +3,7 @@
 #include "game/board.h"
 #include "game/matches.h"
 #include "game/views.h"
+#include "platform/services.h"
 #include "scores/dialogs.h"
 #include "scores/high_scores.h"
 #include "screen/background.h"
@@ -170,6 +171,7 @@ void NewGame() {
   DrawBoard();
   ChooseTint();
   LoadBackground();
+  NowAsking(Asking::Commands);
 }
 
 void TimerTick() {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/services.h"
+
 namespace jw {
 
 struct TimeOfDay {
@@ -37,6 +39,8 @@ class Backend {
   // Runs the program on this machine: the app hands in the game's entry function. A backend
   // that must first wait for the player (a page waits for a click) waits here.
   virtual void Run(void (*entry)()) { entry(); }
+  // What the program asks the player for now (NowAsking).
+  virtual void Ask(Asking) {}
 };
 
 // The backend the services use; nullptr before start-up. Installing one also catches the

@@ -181,17 +181,17 @@ std::vector<BiosKey> TypedKeys::OnText(std::string_view utf8) {
   return KeysForText(utf8);
 }
 
-std::optional<BiosKey> ArrowAsLetter(Key key, unsigned mods) {
+std::optional<Command> ArrowCommand(Key key, unsigned mods) {
   if (mods & (ModCtrl | ModAlt)) return std::nullopt;
   switch (key) {
     case Key::Left:
-      return KeyForChar('j');
+      return Command::MoveLeft;
     case Key::Right:
-      return KeyForChar('l');
+      return Command::MoveRight;
     case Key::Up:
-      return KeyForChar('k');
+      return Command::Turn;
     case Key::Down:
-      return KeyForChar(' ');
+      return Command::Down;
     default:
       return std::nullopt;
   }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/controls.h"
 #include "platform/key_table.h"
 
 namespace jw {
@@ -98,8 +99,9 @@ class TypedKeys {
   bool textWanted_ = true;
 };
 
-// With --arrows the arrow keys type the game's letters, as a keyboard layout would: Left j,
-// Right l, Up k, Down space. Any other key, or an arrow with Ctrl or Alt held: nullopt.
-std::optional<BiosKey> ArrowAsLetter(Key key, unsigned mods);
+// With --arrows the arrow keys stand for the game's commands, as a keyboard layout would give
+// their letters: Left moves left, Right right, Up turns, Down drops a row. Any other key, or an
+// arrow with Ctrl or Alt held: nullopt.
+std::optional<Command> ArrowCommand(Key key, unsigned mods);
 
 }  // namespace jw

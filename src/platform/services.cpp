@@ -123,6 +123,10 @@ uint8_t UpperChar(uint8_t code) {
   return code >= 'a' && code <= 'z' ? code - ('a' - 'A') : code;
 }
 
+void NowAsking(Asking what) {
+  if (backend) backend->Ask(what);
+}
+
 void DelayMs(uint32_t ms) {
   CheckBreak();
   keyboard.idle = false;

@@ -57,12 +57,50 @@ const TimelineItem* Timeline::NextItem() {
 uint64_t Timeline::NextEventTime() {
   uint64_t next = TickTime(ticks_ + 1);
   if (const TimelineItem* item = NextItem()) next = std::min(next, item->time);
+  if (const Held* held = RepeatBy(next)) next = held->next;
   return next;
+}
+
+void Timeline::Press(const CommandKeys& keys, uint64_t t, uint32_t holder) {
+  t = std::max({t, now_, lastTime_});
+  for (uint8_t i = 0; i < keys.count; ++i) {
+    Append({TimelineItem::Key, t, keys.keys[i].ascii, keys.keys[i].scan});
+  }
+  held_.reset();
+  if (keys.repeats) held_ = Held{keys, holder, t + RepeatDelayNs, NoEnd};
+}
+
+void Timeline::Release(uint32_t holder, uint64_t t) {
+  if (held_ && held_->holder == holder) held_->until = std::min(held_->until, t);
+}
+
+const Timeline::Held* Timeline::RepeatBy(uint64_t by) {
+  if (held_ && held_->next >= held_->until) held_.reset();  // let go before it came round
+  return held_ && held_->next <= by ? &*held_ : nullptr;
+}
+
+void Timeline::DeliverRepeat() {
+  for (uint8_t i = 0; i < held_->keys.count; ++i) {
+    const TimelineItem item = {TimelineItem::Key, held_->next, held_->keys.keys[i].ascii,
+                               held_->keys.keys[i].scan};
+    if (onDeliver) onDeliver(item);
+    PushKey(item.ascii, item.scan);
+  }
+  held_->next += RepeatIntervalNs;
 }
 
 bool Timeline::DeliverDue(bool snapWaitsForKeys) {
   bool delivered = false;
-  for (const TimelineItem* next = NextItem(); next && next->time <= now_; next = NextItem()) {
+  for (;;) {
+    const TimelineItem* next = NextItem();
+    // A repeat comes in before the events that follow it, after those at its own time.
+    const uint64_t itemTime = next ? next->time : NoEnd;
+    if (const Held* held = RepeatBy(std::min(now_, itemTime)); held && held->next < itemTime) {
+      DeliverRepeat();
+      delivered = true;
+      continue;
+    }
+    if (!next || next->time > now_) break;
     if (next->kind == TimelineItem::Snap && delivered && snapWaitsForKeys) {
       break;  // the program takes the keys first
     }

@@ -16,6 +16,10 @@
 //   its own time.
 // - Keys due at the same moment go into the type-ahead buffer together (fifteen fit; more are
 //   dropped). A snapshot waits until the program has taken the keys before it and waits again.
+// - A held control (a pad's or a touch screen's button) types its keys when it is pressed and,
+//   when it repeats, again RepeatDelayNs later and then every RepeatIntervalNs, at those times on
+//   this clock, until it is let go or another control is pressed: a held button's keys are
+//   timeline events like any other, so a recording holds them at the times the game saw them.
 // - The time of day is the clock at the start plus the logical time, in hundredths.
 // - Once the clock has reached the end time, the next wait that would pass it ends the run with
 //   exit code 0.
@@ -25,10 +29,12 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/backend.h"
+#include "platform/controls.h"
 
 namespace jw {
 
@@ -36,6 +42,8 @@ inline constexpr uint64_t NsPerMs = 1'000'000;
 inline constexpr uint64_t NoEnd = std::numeric_limits<uint64_t>::max();
 // The most ticks one wait line of a script may give (about 63 days).
 inline constexpr uint64_t MaxWaitTicks = 100'000'000;
+// A held control repeats as a held key does on the PC's keyboard.
+inline constexpr uint64_t RepeatDelayNs = 400 * NsPerMs, RepeatIntervalNs = 50 * NsPerMs;
 
 // The time of tick k in nanoseconds, and the number of ticks that have fallen by time t.
 uint64_t TickTime(uint64_t k);
@@ -67,6 +75,10 @@ class Timeline : public Backend {
   // never held whole.
   using EventSource = std::function<bool(TimelineItem*)>;
   void TakeEventsFrom(EventSource source) { source_ = std::move(source); }
+  // A control pressed at time t by holder (what holds it: a pad and its button, a finger), and
+  // let go at time t: see the rules above.
+  void Press(const CommandKeys& keys, uint64_t t, uint32_t holder);
+  void Release(uint32_t holder, uint64_t t);
 
   uint64_t NowNs() const { return now_; }
   uint64_t TicksRun() const { return ticks_; }
@@ -95,6 +107,14 @@ class Timeline : public Backend {
   // The next event not yet delivered, or nullptr.
   const TimelineItem* NextItem();
   uint64_t NextEventTime();
+  // The held control's next repeat when it falls by time `by`, else nullptr.
+  struct Held {
+    CommandKeys keys;
+    uint32_t holder;
+    uint64_t next, until;
+  };
+  const Held* RepeatBy(uint64_t by);
+  void DeliverRepeat();
   bool DeliverDue(bool snapWaitsForKeys);
   void AdvanceTo(uint64_t time, bool snapWaitsForKeys);
   // Waits in real time until t has come; false when input arrived first.
@@ -106,6 +126,7 @@ class Timeline : public Backend {
   uint64_t lastTime_ = 0;  // of the last event appended
   uint64_t now_ = 0;
   uint64_t ticks_ = 0;
+  std::optional<Held> held_;
 };
 
 }  // namespace jw

@@ -53,6 +53,7 @@ void DrawListRow(int n, const ScoreRecord& record) {
 void ReadLine(int column, int row, std::string& text, int limit, uint8_t fg, uint8_t bg) {
   limit = std::clamp(limit, 1, NameCapacity);
   text.clear();
+  NowAsking(Asking::Text);
   uint8_t code;
   do {
     code = GetKey();
@@ -100,6 +101,7 @@ bool AskAgain() {
     DrawText(2, 20, "[A]gain, [E]nough, [L]ist high scores:", ListFg, ListBg);
     dialogs.PromptShown = true;
   }
+  NowAsking(Asking::Answer);
   for (;;) {
     // An extended key arrives as 0 and then its scan code, which is taken like any other key.
     switch (UpperChar(GetKey())) {

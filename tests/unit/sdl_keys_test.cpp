@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/controls.h"
+
 namespace jw {
 
 bool operator==(const BiosKey& a, const BiosKey& b) {
@@ -36,7 +38,8 @@ class KeyPressTest : public ::testing::TestWithParam<PressCase> {};
 
 TEST_P(KeyPressTest, GivesTheBiosCode) {
   const PressCase c = GetParam();
-  const KeyPress press = TranslateKeyDown(c.key, c.mod);
+  KeyTranslator keys;
+  const KeyPress press = keys.OnKeyDown(c.key, c.mod);
   ASSERT_EQ(press.action, c.action);
   if (c.action == KeyAction::Bios) {
     EXPECT_EQ(press.key, c.code);
@@ -189,8 +192,8 @@ TEST(KeyTranslatorTest, TextWithoutAKeyPressCounts) {
 namespace jw {
 namespace {
 
-// --arrows: each arrow types the game's letter for it, as the text of a key would; with Ctrl or
-// Alt, and for any other key, nothing changes.
+// --arrows: each arrow stands for the game's command, and so types its letter, as the text of a
+// key would; with Ctrl or Alt, and for any other key, nothing changes.
 TEST(ArrowsAsLetters, TypeTheGamesLetters) {
   const struct {
     SDL_Keycode key;
@@ -202,10 +205,12 @@ TEST(ArrowsAsLetters, TypeTheGamesLetters) {
       {SDLK_DOWN, KMOD_ALT, {}}, {SDLK_HOME, 0, {}},           {SDLK_j, 0, {}},
   };
   for (const auto& c : cases) {
-    const std::optional<BiosKey> got = ArrowAsLetter(c.key, c.mod);
+    const std::optional<Command> got = KeyTranslator::ArrowCommand(c.key, c.mod);
     ASSERT_EQ(got.has_value(), c.letter.has_value()) << SDL_GetKeyName(c.key) << " " << c.mod;
     if (c.letter) {
-      EXPECT_EQ(*got, KeyForChar(static_cast<uint8_t>(*c.letter)));
+      const CommandKeys& typed = GameControls()[static_cast<size_t>(*got)];
+      ASSERT_EQ(typed.count, 1);
+      EXPECT_EQ(typed.keys[0], KeyForChar(static_cast<uint8_t>(*c.letter)));
     }
   }
 }

@@ -1,5 +1,5 @@
-// The window's pad buttons: which controller buttons the game uses, and the stick's two
-// thresholds.
+// The window's pad buttons: the command of each controller button the game uses, and the stick's
+// two thresholds.
 #include "platform/sdl/sdl_pad.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +11,18 @@ namespace jw {
 namespace {
 
 TEST(SdlPadTest, ControllerButtonsByTheirPlaceOnThePad) {
-  EXPECT_EQ(PadButtonFor(SDL_CONTROLLER_BUTTON_DPAD_LEFT), PadButton::Left);
-  EXPECT_EQ(PadButtonFor(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), PadButton::Right);
-  EXPECT_EQ(PadButtonFor(SDL_CONTROLLER_BUTTON_DPAD_DOWN), PadButton::Down);
-  EXPECT_EQ(PadButtonFor(SDL_CONTROLLER_BUTTON_A), PadButton::A);
-  EXPECT_EQ(PadButtonFor(SDL_CONTROLLER_BUTTON_B), PadButton::B);
-  EXPECT_EQ(PadButtonFor(SDL_CONTROLLER_BUTTON_X), PadButton::X);
-  EXPECT_EQ(PadButtonFor(SDL_CONTROLLER_BUTTON_Y), PadButton::Y);
-  EXPECT_EQ(PadButtonFor(SDL_CONTROLLER_BUTTON_START), PadButton::Start);
-  EXPECT_EQ(PadButtonFor(SDL_CONTROLLER_BUTTON_BACK), PadButton::Back);
+  EXPECT_EQ(PadCommandFor(SDL_CONTROLLER_BUTTON_DPAD_LEFT), Command::MoveLeft);
+  EXPECT_EQ(PadCommandFor(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), Command::MoveRight);
+  EXPECT_EQ(PadCommandFor(SDL_CONTROLLER_BUTTON_DPAD_DOWN), Command::Down);
+  EXPECT_EQ(PadCommandFor(SDL_CONTROLLER_BUTTON_A), Command::TurnOrAgain);
+  EXPECT_EQ(PadCommandFor(SDL_CONTROLLER_BUTTON_B), Command::DownOrEnough);
+  EXPECT_EQ(PadCommandFor(SDL_CONTROLLER_BUTTON_X), Command::Next);
+  EXPECT_EQ(PadCommandFor(SDL_CONTROLLER_BUTTON_Y), Command::Faster);
+  EXPECT_EQ(PadCommandFor(SDL_CONTROLLER_BUTTON_START), Command::Pause);
+  EXPECT_EQ(PadCommandFor(SDL_CONTROLLER_BUTTON_BACK), Command::End);
   for (const auto unused : {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_GUIDE,
                             SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_LEFTSTICK}) {
-    EXPECT_EQ(PadButtonFor(unused), std::nullopt) << unused;
+    EXPECT_EQ(PadCommandFor(unused), std::nullopt) << unused;
   }
 }
 
@@ -30,7 +30,7 @@ TEST(SdlPadTest, ControllerButtonsByTheirPlaceOnThePad) {
 std::string Moves(const std::vector<Sint16>& values) {
   StickAsButtons stick;
   std::string moves;
-  const auto name = [](PadButton b) { return b == PadButton::Left ? "L" : "R"; };
+  const auto name = [](Command b) { return b == Command::MoveLeft ? "L" : "R"; };
   for (const Sint16 value : values) {
     const StickAsButtons::Change change = stick.OnAxis(value);
     if (change.released) moves += std::string("-") + name(*change.released);

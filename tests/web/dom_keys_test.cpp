@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/controls.h"
+
 namespace jw {
 namespace {
 
@@ -53,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                 Key("@", "KeyQ", false, true, true),
                 KeyAction::Text,
                 {{'@', 3}}},
+        // Ctrl+Alt with a letter or digit is the combination, not AltGr typing the letter.
+        DomCase{"Ctrl+Alt+D", Key("d", "KeyD", false, true, true), KeyAction::Bios, {{0, 32}}},
+        DomCase{"Ctrl+Alt+1", Key("1", "Digit1", false, true, true), KeyAction::Bios, {{0, 120}}},
         DomCase{"a key outside ASCII", Key("\xc3\xa9", "Digit2"), KeyAction::Text, {}},
         DomCase{"a dead key", Key("Dead", "BracketLeft"), KeyAction::Text, {}},
         // Keys with codes of their own.
@@ -125,13 +130,22 @@ TEST(DomArrowsTest, ArrowsTypeTheGamesLettersOnlyWhenAsked) {
   for (const Case& c : cases) {
     for (const bool asLetters : {false, true}) {
       std::vector<BiosKey> codes;
-      TranslateDomKey(c.event, &codes, asLetters);
+      TranslateDomKey(c.event, &codes, asLetters ? &GameControls() : nullptr);
       ASSERT_EQ(codes.size(), 1u) << c.event.key;
       const auto expected = asLetters ? c.asLetters : c.plain;
       EXPECT_EQ(std::make_pair(int{codes[0].ascii}, int{codes[0].scan}), expected)
           << c.event.key << (asLetters ? " as letters" : "");
     }
   }
+}
+
+// The page's touch buttons name their commands; an unknown name is no command.
+TEST(PageCommandsTest, EachButtonNamesItsCommand) {
+  EXPECT_EQ(CommandFromPage("MoveLeft"), Command::MoveLeft);
+  EXPECT_EQ(CommandFromPage("Down"), Command::Down);
+  EXPECT_EQ(CommandFromPage("Enough"), Command::Enough);
+  EXPECT_EQ(CommandFromPage("TurnOrAgain"), std::nullopt);  // the pad's, not the page's
+  EXPECT_EQ(CommandFromPage(""), std::nullopt);
 }
 
 }  // namespace

@@ -301,7 +301,7 @@ test('a page that cannot run says why and what to do', async ({browser}) => {
     server.close();
   }
   // A download that failed: each part of the site in turn.
-  for (const part of ['jewelwell.js', 'jewelwell.wasm', 'jewelwell.data']) {
+  for (const part of ['jewelwell.js', 'jewelwell.wasm']) {
     const broken = await lib.serve();
     try {
       fs.rmSync(path.join(broken.dir, part));

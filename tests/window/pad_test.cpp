@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/controls.h"
 #include "platform/backend.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/services.h"
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
   setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
   std::string error;
   std::unique_ptr<jw::Timeline> window =
-      jw::OpenWindow({}, jw::LocalTimeOfDay(), jw::NoEnd, &error);
+      jw::OpenWindow({.controls = &jw::GameControls()}, jw::LocalTimeOfDay(), jw::NoEnd, &error);
   if (!window) {
     std::printf("no window (%s): gamepad test skipped\n", error.c_str());
     return SkipCode;

@@ -19,7 +19,7 @@ set_tests_properties(window_no_display PROPERTIES LABELS window)
 
 # Gamepads, through SDL's virtual joystick.
 add_executable(jewelwell_pad_test ${CMAKE_CURRENT_LIST_DIR}/pad_test.cpp)
-target_link_libraries(jewelwell_pad_test PRIVATE jewelwell_sdl)
+target_link_libraries(jewelwell_pad_test PRIVATE jewelwell_sdl jewelwell_game)
 add_test(NAME window_gamepad COMMAND jewelwell_pad_test check)
 set_tests_properties(window_gamepad PROPERTIES
   SKIP_RETURN_CODE 77 RESOURCE_LOCK xdisplay LABELS window TIMEOUT 60)

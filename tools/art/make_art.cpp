@@ -1,6 +1,7 @@
 // Makes the pictures that come with the installed game, from the game's own tiles and screens:
 //   jewelwell_make_art icons DIR          the icon, DIR/SIZExSIZE/apps/jewelwell.png for the
 //                                          hicolor sizes 16 to 256
+//   jewelwell_make_art web-icons DIR      the web page's icons, DIR/icon-192.png and icon-512.png
 //   jewelwell_make_art screenshot IN OUT  a snapshot of the screen (an indexed PNG), enlarged
 //                                          with square pixels for the software centre
 // The small sizes show one jewel; the large ones a falling stick of three, as in the game. Each
@@ -24,6 +25,7 @@ namespace {
 
 constexpr char Program[] = "jewelwell_make_art";
 constexpr int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr int WebIconSizes[] = {192, 512};  // what a web app's manifest asks for
 // From this size on the icon shows the stick of three jewels; below it one jewel.
 constexpr int StickFromSize = 128;
 constexpr jw::TileIndex StickJewels[] = {jw::TileJewel3, jw::TileJewel1, jw::TileJewel2};
@@ -121,6 +123,23 @@ int MakeIcons(const std::string& folder) {
   return 0;
 }
 
+int MakeWebIcons(const std::string& folder) {
+  jw::LoadPalette();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    std::fprintf(stderr, "%s: cannot make %s: %s\n", Program, folder.c_str(),
+                 error.message().c_str());
+    return 1;
+  }
+  for (const int size : WebIconSizes) {
+    const RgbaImage icon = DrawIcon(size);
+    const std::string path = folder + "/icon-" + std::to_string(size) + ".png";
+    if (!WritePng(path, size, size, PNG_FORMAT_RGBA, icon.pixels.data())) return 1;
+  }
+  return 0;
+}
+
 int MakeScreenshot(const std::string& in, const std::string& out) {
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -153,10 +172,12 @@ int MakeScreenshot(const std::string& in, const std::string& out) {
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "icons" && argc == 3) return MakeIcons(argv[2]);
+  if (command == "web-icons" && argc == 3) return MakeWebIcons(argv[2]);
   if (command == "screenshot" && argc == 4) return MakeScreenshot(argv[2], argv[3]);
   std::fprintf(stderr,
                "usage: %s icons DIR\n"
+               "       %s web-icons DIR\n"
                "       %s screenshot SNAPSHOT.png OUT.png\n",
-               Program, Program);
+               Program, Program, Program);
   return 2;
 }

@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "platform/backend.h"
-#include "platform/pad_keys.h"
+#include "platform/controls.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_pad.h"
 #include "platform/sdl/sdl_present.h"
@@ -44,8 +44,6 @@ constexpr uint64_t FastPlayback = 8;
 constexpr int VideoAttempts = 5;
 constexpr Uint32 VideoRetryMs = 200;
 constexpr uint64_t NsPerSecond = 1'000'000'000;
-// A held D-pad direction or stick repeats as a held key does.
-constexpr milliseconds PadRepeatDelay{400}, PadRepeatInterval{50};
 // While a pad is plugged in, the window looks at it this often; without one it sleeps until
 // the next tick or event, and sees a pad plugged in at the next tick.
 constexpr milliseconds PadPollPeriod{8};
@@ -90,14 +88,13 @@ class SdlBackend final : public Timeline {
   void HandleKeyDown(const SDL_KeyboardEvent& event);
   void HandlePlaybackKey(const SDL_KeyboardEvent& event);
   void Push(BiosKey key);
+  void Type(Command command);
 
   void OpenPads();
   void TakePadInput();
   void AddPad(int deviceIndex);
   void RemovePad(SDL_JoystickID pad);
-  void HandlePadButton(SDL_JoystickID pad, std::optional<PadButton> button, bool down);
-  void PushPad(PadButton button);
-  void RepeatHeldPad();
+  void HandlePadButton(SDL_JoystickID pad, std::optional<Command> command, bool down);
 
   bool PresentPending() const;
   void PresentIfDue();
@@ -139,13 +136,12 @@ class SdlBackend final : public Timeline {
   };
   bool padsUp_ = false;
   std::map<SDL_JoystickID, Pad> pads_;
-  struct HeldPadButton {
-    SDL_JoystickID pad;
-    PadButton button;
-    Clock::time_point next;
-  };
-  std::optional<HeldPadButton> held_;
 };
+
+// What holds a pad's button down, for the timeline's hold-and-repeat.
+uint32_t PadHolder(SDL_JoystickID pad, Command command) {
+  return static_cast<uint32_t>(pad) * CommandCount + static_cast<uint32_t>(command);
+}
 
 bool SdlBackend::Open(std::string* error) {
   // The services catch SIGINT and SIGTERM themselves and end the program at the next wait.
@@ -237,7 +233,6 @@ void SdlBackend::Restore() {
   SDL_StopTextInput();
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
   pads_.clear();
-  held_.reset();
   if (padsUp_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   padsUp_ = false;
   presenter_.Destroy();
@@ -311,7 +306,6 @@ void SdlBackend::PumpInput() {
   TakePadInput();
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
-  RepeatHeldPad();
 }
 
 // Shows what the game drew since the last wait, then sleeps until t comes on the clock the
@@ -332,7 +326,6 @@ void SdlBackend::AwaitRealTime(uint64_t t) {
 Clock::time_point SdlBackend::NextWake(Clock::time_point limit) const {
   Clock::time_point wake = limit;
   if (PresentPending() && !away_) wake = std::min(wake, lastPresent_ + framePeriod_);
-  if (held_) wake = std::min(wake, held_->next);
   if (!pads_.empty()) wake = std::min(wake, Clock::now() + PadPollPeriod);
   if (!notice_.empty()) wake = std::min(wake, noticeUntil_);
   return wake;
@@ -351,7 +344,6 @@ void SdlBackend::Sleep(Clock::time_point until) {
   if (padsUp_) {
     TakePadInput();
     while (SDL_PollEvent(&event)) Handle(event);
-    RepeatHeldPad();
   }
 }
 
@@ -405,7 +397,7 @@ void SdlBackend::Handle(const SDL_Event& event) {
       break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
-      HandlePadButton(event.cbutton.which, PadButtonFor(event.cbutton.button),
+      HandlePadButton(event.cbutton.which, PadCommandFor(event.cbutton.button),
                       event.cbutton.state == SDL_PRESSED);
       break;
     case SDL_CONTROLLERAXISMOTION:
@@ -459,9 +451,9 @@ void SdlBackend::HandleKeyDown(const SDL_KeyboardEvent& event) {
   switch (press.action) {
     case KeyAction::Bios:
       // Held keys repeat as the system repeats them.
-      if (const auto letter = ArrowAsLetter(event.keysym.sym, event.keysym.mod);
-          options_.arrows && letter) {
-        Push(*letter);
+      if (const auto command = keys_.ArrowCommand(event.keysym.sym, event.keysym.mod);
+          options_.arrows && command) {
+        Type(*command);
       } else {
         Push(press.key);
       }
@@ -488,6 +480,13 @@ void SdlBackend::Push(BiosKey key) {
   keySincePresent_ = true;
 }
 
+// The keys of a command, from the program's table.
+void SdlBackend::Type(Command command) {
+  if (!options_.controls) return;  // no table handed in: the arrows and pads type nothing
+  const CommandKeys& typed = (*options_.controls)[static_cast<size_t>(command)];
+  for (uint8_t i = 0; i < typed.count; ++i) Push(typed.keys[i]);
+}
+
 // --- Gamepads ------------------------------------------------------------------------------
 
 void SdlBackend::AddPad(int deviceIndex) {
@@ -502,34 +501,18 @@ void SdlBackend::RemovePad(SDL_JoystickID pad) {
   if (found == pads_.end()) return;
   SDL_GameControllerClose(found->second.controller);
   pads_.erase(found);
-  if (held_ && held_->pad == pad) held_.reset();
+  for (size_t command = 0; command < CommandCount; ++command) {
+    Release(PadHolder(pad, static_cast<Command>(command)), ShownNs());
+  }
 }
 
 // A pressed button types its keys at once; a held direction types them again after a moment,
-// then steadily, until it is let go or another button is pressed.
-void SdlBackend::HandlePadButton(SDL_JoystickID pad, std::optional<PadButton> button, bool down) {
-  if (!button || !pads_.contains(pad)) return;
-  if (!down) {
-    if (held_ && held_->pad == pad && held_->button == *button) held_.reset();
-    return;
-  }
-  PushPad(*button);
-  held_.reset();
-  if (PadButtonRepeats(*button)) held_ = HeldPadButton{pad, *button, Clock::now() + PadRepeatDelay};
-}
-
-void SdlBackend::PushPad(PadButton button) {
-  const PadKeys typed = KeysForPadButton(button);
-  for (size_t i = 0; i < typed.count; ++i) Push(typed.keys[i]);
-}
-
-void SdlBackend::RepeatHeldPad() {
-  if (!held_) return;
-  const Clock::time_point now = Clock::now();
-  if (now < held_->next) return;
-  PushPad(held_->button);
-  held_->next += PadRepeatInterval;
-  if (held_->next < now) held_->next = now + PadRepeatInterval;  // no burst after a long wait
+// then steadily, until it is let go or another button is pressed (the timeline repeats them).
+void SdlBackend::HandlePadButton(SDL_JoystickID pad, std::optional<Command> command, bool down) {
+  if (!command || !pads_.contains(pad) || !options_.controls) return;
+  if (!down) return Release(PadHolder(pad, *command), ShownNs());
+  Press((*options_.controls)[static_cast<size_t>(*command)], ShownNs(), PadHolder(pad, *command));
+  keySincePresent_ = true;
 }
 
 // In playback the keyboard steers the playback only: Space pauses and resumes, F switches

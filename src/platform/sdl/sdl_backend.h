@@ -15,6 +15,8 @@ struct WindowOptions {
   bool playback = false;
   // The arrow keys type the game's letters: Left J, Right L, Up K, Down space.
   bool arrows = false;
+  // The keys of the game's commands, for the arrows and the pads (app hands in the game's).
+  const Controls* controls = nullptr;
 };
 
 // Opens the window on the game's clock, starting at clock and ending at endTime. Closing the

@@ -87,8 +87,4 @@ unsigned ModsFromSdl(Uint16 mod) {
   return mods;
 }
 
-KeyPress TranslateKeyDown(SDL_Keycode key, Uint16 mod) {
-  return TranslateKey(KeyFromSdl(key), ModsFromSdl(mod));
-}
-
 }  // namespace jw

@@ -19,20 +19,16 @@ namespace jw {
 Key KeyFromSdl(SDL_Keycode key);
 unsigned ModsFromSdl(Uint16 mod);
 
-// What a key press means, from its layout-mapped key and the modifiers held.
-KeyPress TranslateKeyDown(SDL_Keycode key, Uint16 mod);
-
-// With --arrows the arrow keys type the game's letters (see ArrowAsLetter in key_press.h).
-inline std::optional<BiosKey> ArrowAsLetter(SDL_Keycode key, Uint16 mod) {
-  return ArrowAsLetter(KeyFromSdl(key), ModsFromSdl(mod));
-}
-
 class KeyTranslator {
  public:
   KeyPress OnKeyDown(SDL_Keycode key, Uint16 mod) {
     return keys_.OnKeyDown(KeyFromSdl(key), ModsFromSdl(mod));
   }
   std::vector<BiosKey> OnText(std::string_view utf8) { return keys_.OnText(utf8); }
+  // With --arrows the arrow keys stand for the game's commands (see ArrowCommand).
+  static std::optional<Command> ArrowCommand(SDL_Keycode key, Uint16 mod) {
+    return jw::ArrowCommand(KeyFromSdl(key), ModsFromSdl(mod));
+  }
 
  private:
   TypedKeys keys_;

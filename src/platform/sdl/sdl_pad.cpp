@@ -9,38 +9,38 @@ constexpr int StickRelease = SDL_JOYSTICK_AXIS_MAX / 4;
 
 }  // namespace
 
-std::optional<PadButton> PadButtonFor(Uint8 controllerButton) {
+std::optional<Command> PadCommandFor(Uint8 controllerButton) {
   switch (controllerButton) {
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      return PadButton::Left;
+      return Command::MoveLeft;
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      return PadButton::Right;
+      return Command::MoveRight;
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-      return PadButton::Down;
+      return Command::Down;
     case SDL_CONTROLLER_BUTTON_A:
-      return PadButton::A;
+      return Command::TurnOrAgain;
     case SDL_CONTROLLER_BUTTON_B:
-      return PadButton::B;
+      return Command::DownOrEnough;
     case SDL_CONTROLLER_BUTTON_X:
-      return PadButton::X;
+      return Command::Next;
     case SDL_CONTROLLER_BUTTON_Y:
-      return PadButton::Y;
+      return Command::Faster;
     case SDL_CONTROLLER_BUTTON_START:
-      return PadButton::Start;
+      return Command::Pause;
     case SDL_CONTROLLER_BUTTON_BACK:
-      return PadButton::Back;
+      return Command::End;
     default:
       return std::nullopt;
   }
 }
 
 StickAsButtons::Change StickAsButtons::OnAxis(Sint16 value) {
-  std::optional<PadButton> side;
-  if (value <= -StickPress) side = PadButton::Left;
-  if (value >= StickPress) side = PadButton::Right;
+  std::optional<Command> side;
+  if (value <= -StickPress) side = Command::MoveLeft;
+  if (value >= StickPress) side = Command::MoveRight;
   // Between the thresholds, on the side it holds, the stick keeps holding it.
-  if (!side && held_ == PadButton::Left && value < -StickRelease) side = held_;
-  if (!side && held_ == PadButton::Right && value > StickRelease) side = held_;
+  if (!side && held_ == Command::MoveLeft && value < -StickRelease) side = held_;
+  if (!side && held_ == Command::MoveRight && value > StickRelease) side = held_;
   if (side == held_) return {};
   Change change{held_, side};
   held_ = side;

@@ -57,6 +57,18 @@ constexpr CodeChar CodeChars[] = {
 
 constexpr std::string_view NumpadPrefix = "Numpad";
 
+struct NamedCommand {
+  std::string_view name;
+  Command command;
+};
+constexpr NamedCommand PageCommands[] = {
+    {"MoveLeft", Command::MoveLeft}, {"MoveRight", Command::MoveRight},
+    {"Turn", Command::Turn},         {"Down", Command::Down},
+    {"Next", Command::Next},         {"Faster", Command::Faster},
+    {"Pause", Command::Pause},       {"End", Command::End},
+    {"Again", Command::Again},       {"Enough", Command::Enough},
+};
+
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
@@ -144,13 +156,14 @@ unsigned ModsFromDom(const DomKeyEvent& event) {
 }
 
 KeyPress TranslateDomKey(const DomKeyEvent& event, std::vector<BiosKey>* codes,
-                         bool arrowsAsLetters) {
+                         const Controls* arrows) {
   codes->clear();
   if (event.meta) return {KeyAction::None, {0, 0}};  // the system's and the browser's keys
-  if (arrowsAsLetters) {
-    if (const auto letter = ArrowAsLetter(KeyFromDom(event), ModsFromDom(event))) {
-      codes->push_back(*letter);
-      return {KeyAction::Bios, *letter};
+  if (arrows) {
+    if (const auto command = ArrowCommand(KeyFromDom(event), ModsFromDom(event))) {
+      const CommandKeys& typed = (*arrows)[static_cast<size_t>(*command)];
+      codes->assign(typed.keys, typed.keys + typed.count);
+      return {KeyAction::Bios, typed.keys[0]};
     }
   }
   const KeyPress press = TranslateKey(KeyFromDom(event), ModsFromDom(event));
@@ -161,6 +174,13 @@ KeyPress TranslateDomKey(const DomKeyEvent& event, std::vector<BiosKey>* codes,
     }
   }
   return press;
+}
+
+std::optional<Command> CommandFromPage(std::string_view name) {
+  for (const NamedCommand& entry : PageCommands) {
+    if (entry.name == name) return entry.command;
+  }
+  return std::nullopt;
 }
 
 }  // namespace jw

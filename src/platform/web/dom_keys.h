@@ -5,6 +5,7 @@
 // single character), so no joining of two events is needed here.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,9 +20,14 @@ struct DomKeyEvent {
 };
 
 // What the press means, and in codes the BIOS codes it gives (none for the page's own keys).
-// With arrowsAsLetters (the page's "Arrows move" box) the arrows type j, l, k and space.
+// With arrows (the page's "Arrows move" box: the game's controls) the arrows type the keys of
+// their commands (ArrowCommand).
 KeyPress TranslateDomKey(const DomKeyEvent& event, std::vector<BiosKey>* codes,
-                         bool arrowsAsLetters = false);
+                         const Controls* arrows = nullptr);
+
+// The command of one of the page's touch buttons, by the name it gives ("MoveLeft", "Turn", ...);
+// nothing for another name.
+std::optional<Command> CommandFromPage(std::string_view name);
 
 // The key and modifiers the table sees for the event (for the tests and TranslateDomKey).
 Key KeyFromDom(const DomKeyEvent& event);

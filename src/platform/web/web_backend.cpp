@@ -45,6 +45,21 @@ EM_JS(void, jw_page_wake, (), { if (Module.jwWake) Module.jwWake(); });
 EM_JS(void, jw_page_mark_delay, (int starts), {
   if (Module.jwOnDelay) Module.jwOnDelay(starts !== 0, performance.now());
 });
+// What the program asks the player for: the page shows the touch buttons for it.
+EM_JS(void, jw_page_asking, (int what), {
+  if (Module.jwOnAsk) Module.jwOnAsk(["commands", "text", "answer"][what]);
+});
+// The page's touch buttons and name field reach the program through these: a command's button
+// pressed or let go by a finger, and a key typed into the name field, each at its event's time.
+EM_JS(void, jw_page_listen_controls, (), {
+  const withText = (text, use) => {
+    const p = allocateUTF8(text);
+    try { use(p); } finally { _free(p); }
+  };
+  Module.jwControl = (name, down, finger, ms) =>
+      withText(name, (p) => _jw_web_control(p, down ? 1 : 0, finger, ms));
+  Module.jwTypeKey = (key, ms) => withText(key, (p) => _jw_web_type_key(p, ms));
+});
 // The page's "Arrows move" box.
 EM_JS(int, jw_page_arrows_as_letters, (), { return Module.jwArrowsAsLetters ? 1 : 0; });
 
@@ -162,10 +177,16 @@ const char* const EventTarget = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
 
 class PageBackend final : public Timeline {
  public:
-  explicit PageBackend(TimeOfDay clock) : Timeline(clock, NoEnd), startMs_(jw_page_now_ms()) {}
+  PageBackend(TimeOfDay clock, const Controls& controls)
+      : Timeline(clock, NoEnd), controls_(controls), startMs_(jw_page_now_ms()) {}
   ~PageBackend() override { Restore(); }
 
   void Restore() override;
+  void Ask(Asking what) override { jw_page_asking(static_cast<int>(what)); }
+  // A touch button's command, pressed or let go by a finger at the page's time ms.
+  void HandleControl(Command command, bool down, int finger, double ms);
+  // A key typed into the page's name field, by its DOM key name.
+  void HandleTypedKey(const char* key, double ms);
   void Run(void (*entry)()) override {
     Open();
     entry();
@@ -197,6 +218,7 @@ class PageBackend final : public Timeline {
   void PresentIfDue();
   std::string ScreenshotName();
 
+  const Controls& controls_;
   double startMs_;
   double hiddenMs_ = 0;      // the time the page spent hidden
   double hiddenSince_ = -1;  // while hidden: when it was hidden
@@ -206,8 +228,12 @@ class PageBackend final : public Timeline {
   int sameStamp_ = 0;
 };
 
+PageBackend* openPage = nullptr;  // the one whose buttons the page presses
+
 void PageBackend::Open() {
   jw_page_define_image(video.FrameBuffer, &video.Palette[0][0]);
+  openPage = this;
+  jw_page_listen_controls();
   emscripten_set_keydown_callback(EventTarget, this, true, OnKeyDown);
   emscripten_set_visibilitychange_callback(this, true, OnVisibility);
   EmscriptenVisibilityChangeEvent state;
@@ -220,6 +246,7 @@ void PageBackend::Open() {
 void PageBackend::Restore() {
   if (!open_) return;
   open_ = false;
+  openPage = nullptr;
   PresentIfDue();
   emscripten_set_keydown_callback(EventTarget, nullptr, true, nullptr);
   emscripten_set_visibilitychange_callback(nullptr, true, nullptr);
@@ -266,7 +293,8 @@ bool PageBackend::HandleKeyDown(const EmscriptenKeyboardEvent& event) {
   const DomKeyEvent dom = {event.key,          event.code,        event.shiftKey != 0,
                            event.ctrlKey != 0, event.altKey != 0, event.metaKey != 0};
   std::vector<BiosKey> codes;
-  const KeyPress press = TranslateDomKey(dom, &codes, jw_page_arrows_as_letters() != 0);
+  const KeyPress press =
+      TranslateDomKey(dom, &codes, jw_page_arrows_as_letters() != 0 ? &controls_ : nullptr);
   const uint64_t at = ClockNsAt(event.timestamp);
   for (const BiosKey key : codes) Append({TimelineItem::Key, at, key.ascii, key.scan});
   switch (press.action) {
@@ -291,6 +319,28 @@ bool PageBackend::HandleKeyDown(const EmscriptenKeyboardEvent& event) {
   const std::string_view name = dom.key;
   const bool browserKey = dom.ctrl || (name.size() >= 2 && name[0] == 'F');
   return !browserKey;
+}
+
+// Each finger holds its own button; a held one repeats on the game's clock (Timeline::Press).
+void PageBackend::HandleControl(Command command, bool down, int finger, double ms) {
+  const uint32_t holder =
+      static_cast<uint32_t>(finger) * CommandCount + static_cast<uint32_t>(command);
+  if (down) {
+    Press(controls_[static_cast<size_t>(command)], ClockNsAt(ms), holder);
+    keySincePresent_ = true;
+  } else {
+    Release(holder, ClockNsAt(ms));
+  }
+  jw_page_wake();
+}
+
+void PageBackend::HandleTypedKey(const char* key, double ms) {
+  std::vector<BiosKey> codes;
+  TranslateDomKey({key, ""}, &codes);
+  for (const BiosKey code : codes)
+    Append({TimelineItem::Key, ClockNsAt(ms), code.ascii, code.scan});
+  keySincePresent_ = true;
+  jw_page_wake();
 }
 
 void PageBackend::HandleVisibility(bool hidden) {
@@ -319,8 +369,8 @@ std::string PageBackend::ScreenshotName() {
 
 }  // namespace
 
-std::unique_ptr<Timeline> OpenPage(TimeOfDay clock) {
-  return std::make_unique<PageBackend>(clock);
+std::unique_ptr<Timeline> OpenPage(TimeOfDay clock, const Controls& controls) {
+  return std::make_unique<PageBackend>(clock, controls);
 }
 
 bool OpenPlayFolder(const std::string& path, std::string* why) {
@@ -364,3 +414,13 @@ void SayOnPage(const std::string& line) {
 }
 
 }  // namespace jw
+
+extern "C" EMSCRIPTEN_KEEPALIVE void jw_web_control(const char* name, int down, int finger,
+                                                    double ms) {
+  const auto command = jw::CommandFromPage(name);
+  if (command && jw::openPage) jw::openPage->HandleControl(*command, down != 0, finger, ms);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void jw_web_type_key(const char* key, double ms) {
+  if (jw::openPage) jw::openPage->HandleTypedKey(key, ms);
+}

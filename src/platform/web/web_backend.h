@@ -9,10 +9,11 @@
 
 namespace jw {
 
-// The page's game clock, starting at clock, with the page's keyboard and canvas. Its Run
-// listens to the page's keys while the program runs. PrintScreen (and the page's button)
-// appends a snap item named jewelwell-YYYYMMDD-HHMMSS.png; Alt+Enter toggles fullscreen.
-std::unique_ptr<Timeline> OpenPage(TimeOfDay clock);
+// The page's game clock, starting at clock, with the page's keyboard, touch buttons and canvas.
+// Its Run listens to the page's keys and buttons while the program runs; they type the keys
+// that controls gives their commands. PrintScreen (and the page's button) appends a snap item
+// named jewelwell-YYYYMMDD-HHMMSS.png; Alt+Enter toggles fullscreen.
+std::unique_ptr<Timeline> OpenPage(TimeOfDay clock, const Controls& controls);
 
 // From now on the program's exit out of a wait ends it without an error in the browser's console.
 void EndWakeUpsQuietly();

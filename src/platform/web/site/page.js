@@ -77,8 +77,11 @@
     },
     onRuntimeInitialized: () => {
       ready = true;
+      window.jewelwellKeepOffline();
       if (replayName !== null) return runReplay();
-      if (startWanted) start();
+      if (startWanted) return start();
+      show(startText());
+      makePicturesMeanwhile();
     },
     onExit: (code) => {
       if (Module.jwStorage) Module.jwStorage.abandon('game');
@@ -106,21 +109,35 @@
     return text.split('\n')[0] || 'no reason was given';
   };
 
+  const startText = () => (document.body.classList.contains('touch') ? 'Tap to play' : 'Click or press a key to play');
+  // The pictures are made by the game's own generator, one at a time while the start screen
+  // shows, unless an earlier visit keeps them in the player's folder already; what is not made
+  // by the start is made then.
+  const PicturesKept = 'jewelwell.pictures';
+  const makePicturesMeanwhile = (n = 1) => {
+    try { if (localStorage.getItem(PicturesKept)) return; } catch (e) {}
+    if (started || n > 5) return;
+    Module._jw_web_make_background(n);
+    setTimeout(() => makePicturesMeanwhile(n + 1), 20);
+  };
+
   const start = () => {
     startWanted = true;
-    if (!ready || started) return;
+    if (!ready) return show(loadingText + '\nThe game starts when it has loaded.');
+    if (started) return;
     started = true;
     overlay.hidden = true;
     canvas.focus();
     Module.callMain([]);
+    try { localStorage.setItem(PicturesKept, '1'); } catch (e) {}
   };
 
   const gameOver = (code) => {
     const last = stderr.trim().split('\n').pop();
     if (code === 0) {
-      show('Game over.\nClick or press a key to play again.');
+      show('Game over.\n' + startText() + ' again.');
     } else {
-      show((last || 'The game stopped') + '\n(exit code ' + code + ')\nClick or press a key to play again.');
+      show((last || 'The game stopped') + '\n(exit code ' + code + ')\n' + startText() + ' again.');
     }
     overlay.dataset.again = '1';
   };
@@ -368,19 +385,20 @@
     sessionStorage.removeItem(AgainKey);
     overlay.hidden = true;
     startWanted = true;
-  } else {
-    show('Click or press a key to play');
   }
+  let loadingText = 'Loading\u2026';
+  const kb = (bytes) => Math.round(bytes / 1024) + ' KB';
   if (location.protocol === 'file:') {
     cannotRun('the browser does not load its program from a file', serverAdvice);
   } else if (typeof WebAssembly !== 'object') {
     cannotRun('this browser has no WebAssembly, or it is turned off',
               'Open it in a browser that runs WebAssembly (Chromium or Firefox).');
   } else {
-    const script = document.createElement('script');
-    script.src = 'jewelwell.js';
-    script.onerror = () => cannotRun('jewelwell.js could not be downloaded',
-                                     'Reload the page; ' + serverAdvice[0].toLowerCase() + serverAdvice.slice(1));
-    document.body.appendChild(script);
+    if (!overlay.hidden) show(loadingText);
+    window.jewelwellLoad(Module, (got, total) => {
+      loadingText = 'Loading ' + kb(got) + (total ? ' of ' + kb(total) : '');
+      if (!ready && !overlay.hidden) show(loadingText + (startWanted ? '\nThe game starts when it has loaded.' : ''));
+    }).catch((e) => cannotRun('a part of the game could not be downloaded (' + ((e && e.message) || e) + ')',
+                              'Reload the page; ' + serverAdvice[0].toLowerCase() + serverAdvice.slice(1)));
   }
 })();

@@ -1,11 +1,12 @@
-// The gamepad's buttons as keys: what each types, and that A and B answer the again prompt while
-// in play they do no more than the key they stand for.
-#include "platform/pad_keys.h"
+// The game's controls: what each command types, and that the pad's two-key buttons answer the
+// again prompt while in play they do no more than the key they stand for.
+#include "game/controls.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,57 +17,65 @@
 namespace jw {
 namespace {
 
-std::vector<std::pair<int, int>> Codes(PadButton button) {
-  const PadKeys typed = KeysForPadButton(button);
+const CommandKeys& KeysOf(Command command) {
+  return GameControls()[static_cast<size_t>(command)];
+}
+
+std::vector<std::pair<int, int>> Codes(Command command) {
+  const CommandKeys& typed = KeysOf(command);
   std::vector<std::pair<int, int>> codes;
   for (size_t i = 0; i < typed.count; ++i)
     codes.emplace_back(typed.keys[i].ascii, typed.keys[i].scan);
   return codes;
 }
 
-TEST(PadKeysTest, EachButtonTypesTheKeysOfItsCommand) {
+TEST(ControlsTest, EachCommandTypesItsKeys) {
   using Codes_ = std::vector<std::pair<int, int>>;
   struct Case {
-    PadButton button;
+    Command command;
     Codes_ codes;  // character and scan code, as the keyboard gives them
     bool repeats;
   };
   const Case cases[] = {
-      {PadButton::Left, {{'j', 0x24}}, true},
-      {PadButton::Right, {{'l', 0x26}}, true},
-      {PadButton::Down, {{' ', 0x39}}, true},
-      {PadButton::A, {{'k', 0x25}, {'a', 0x1E}}, false},
-      {PadButton::B, {{' ', 0x39}, {'e', 0x12}}, false},
-      {PadButton::X, {{'n', 0x31}}, false},
-      {PadButton::Y, {{'+', 0x0D}}, false},
-      {PadButton::Start, {{'p', 0x19}}, false},
-      {PadButton::Back, {{27, 0x01}}, false},
+      {Command::MoveLeft, {{'j', 0x24}}, true},
+      {Command::MoveRight, {{'l', 0x26}}, true},
+      {Command::Turn, {{'k', 0x25}}, false},
+      {Command::Down, {{' ', 0x39}}, true},
+      {Command::Next, {{'n', 0x31}}, false},
+      {Command::Faster, {{'+', 0x0D}}, false},
+      {Command::Pause, {{'p', 0x19}}, false},
+      {Command::End, {{27, 0x01}}, false},
+      {Command::Again, {{'a', 0x1E}}, false},
+      {Command::Enough, {{'e', 0x12}}, false},
+      {Command::TurnOrAgain, {{'k', 0x25}, {'a', 0x1E}}, false},
+      {Command::DownOrEnough, {{' ', 0x39}, {'e', 0x12}}, false},
   };
+  static_assert(std::size(cases) == CommandCount);
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.button));
-    EXPECT_EQ(Codes(c.button), c.codes);
-    EXPECT_EQ(PadButtonRepeats(c.button), c.repeats);
+    SCOPED_TRACE(static_cast<int>(c.command));
+    EXPECT_EQ(Codes(c.command), c.codes);
+    EXPECT_EQ(KeysOf(c.command).repeats, c.repeats);
   }
 }
 
 class PadPromptTest : public test::FakeBackendTest {
  protected:
-  void Press(PadButton button) {
-    const PadKeys typed = KeysForPadButton(button);
+  void Press(Command command) {
+    const CommandKeys& typed = KeysOf(command);
     for (size_t i = 0; i < typed.count; ++i) keys_.Add({typed.keys[i].ascii, typed.keys[i].scan});
   }
 };
 
 TEST_F(PadPromptTest, AIsYesAndBIsNoAtTheAgainPrompt) {
-  Press(PadButton::A);
+  Press(Command::TurnOrAgain);
   EXPECT_TRUE(AskAgain());
   EXPECT_EQ(keys_.KeysLeft(), 0u);
   keys_.Reset();
   // The buttons that mean nothing at the prompt are passed over.
-  for (PadButton other : {PadButton::X, PadButton::Y, PadButton::Start, PadButton::Down}) {
+  for (Command other : {Command::Next, Command::Faster, Command::Pause, Command::Down}) {
     Press(other);
   }
-  Press(PadButton::B);
+  Press(Command::DownOrEnough);
   EXPECT_FALSE(AskAgain());
   EXPECT_EQ(keys_.KeysLeft(), 0u);
 }
@@ -92,9 +101,9 @@ class PadInPlayTest : public test::TempDirTest {
 
 TEST_F(PadInPlayTest, AAndBDoOnlyWhatTheirKeyDoes) {
   const std::vector<uint8_t> untouched = FrameAfter("");
-  for (PadButton button : {PadButton::A, PadButton::B}) {
-    SCOPED_TRACE(static_cast<int>(button));
-    const PadKeys typed = KeysForPadButton(button);
+  for (Command command : {Command::TurnOrAgain, Command::DownOrEnough}) {
+    SCOPED_TRACE(static_cast<int>(command));
+    const CommandKeys& typed = KeysOf(command);
     ASSERT_EQ(typed.count, 2u);
     const std::vector<uint8_t> key = FrameAfter(KeyLine(typed.keys[0]));
     EXPECT_NE(key, untouched);  // the key did something to see

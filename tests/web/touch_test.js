@@ -1,0 +1,403 @@
+// The page on phones (Chromium emulating an iPhone 13 and a Pixel 5, which have touch): a whole
+// game played by touch replays natively to the frames the page showed; the layout fits from
+// 320x568 to 2560x1440 in both orientations; the site plays offline after one visit; the
+// manifest and its icons load; the pictures the page makes are the installed ones; a tap while
+// loading starts the game when it is ready; "Arrows move" is remembered.
+// Usage: node touch_test.js NATIVE_BINARY
+'use strict';
+
+const assert = require('assert/strict');
+const fs = require('fs');
+const path = require('path');
+const {KnownDevices} = require('puppeteer-core');
+const lib = require('./lib.js');
+
+const binary = path.resolve(process.argv[2] || path.join(lib.Root, 'build', 'jewelwell'));
+const Replays = path.join(lib.Root, 'tests', 'replays');
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const tests = [];
+const test = (name, body) => tests.push({name, body});
+
+async function openPage(browser, url, device) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => e.message !== 'ExitStatus' && console.log('  page error:', e.message));
+  if (device) await page.emulate(device);
+  if (url) await page.goto(url);
+  return page;
+}
+
+const overlayText = (page) => page.evaluate(() => document.getElementById('overlay').textContent);
+const waitForOverlay = (page, pattern, timeout = 30000) => page.waitForFunction(
+    (source) => new RegExp(source).test(document.getElementById('overlay').textContent),
+    {timeout}, pattern.source);
+const button = (page, label) => page.$(`button[aria-label="${label}"]`);
+
+async function tap(page, label, gapMs = 150) {
+  const handle = await button(page, label);
+  assert.ok(handle, `no button "${label}"`);
+  await handle.tap();
+  await sleep(gapMs);
+}
+
+// Holds a button for ms with one finger; returns when the finger is lifted.
+async function hold(page, label, ms) {
+  const touch = await (await button(page, label)).touchStart();
+  await sleep(ms);
+  await touch.end();
+  await sleep(100);
+}
+
+// A table of ten empty places, as the recorded full-well game found it: any score enters it.
+function emptyPlacesTable() {
+  const script = fs.readFileSync(path.join(Replays, 'fullwell', 'game.rec'), 'utf8');
+  return /^file Kel\.His bytes ([0-9a-f]+)$/m.exec(script)[1];
+}
+
+async function startGame(page) {
+  await waitForOverlay(page, /Tap to play/);
+  await (await page.$('#overlay')).tap();
+  await page.waitForFunction(() => /file Kel\.His/.test(window.jewelwellRecording()), {timeout: 30000});
+}
+
+async function allowDownloads(browser, dir) {
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: dir});
+}
+
+async function waitForPngs(dir, count, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const files = fs.readdirSync(dir).filter((f) => f.endsWith('.png'));
+    if (files.length >= count) return files;
+    if (Date.now() > deadline) throw new Error(`${files.length} of ${count} screenshots came`);
+    await sleep(100);
+  }
+}
+
+// The screenshot key is the test's camera: it adds a snapshot to the recording and nothing to
+// the game, so the native replay can show the same frames.
+const snap = async (page) => {
+  await page.keyboard.press('PrintScreen');
+  await sleep(200);
+};
+
+test('a whole game played by touch replays natively to the frames the page showed',
+     async ({browser}) => {
+  const downloads = lib.tempDir('jewelwell-touch-downloads-');
+  const server = await lib.serve();
+  try {
+    await allowDownloads(browser, downloads);
+    const page = await openPage(browser, server.url, KnownDevices['iPhone 13']);
+    // An earlier visit left a table with room in it, so the game asks for a name.
+    await startGame(page);
+    await page.evaluate((table) => {
+      Module.FS.writeFile('/play/Kel.His', new Uint8Array(table.match(/../g).map((h) => parseInt(h, 16))));
+      return new Promise((done) => Module.FS.syncfs(false, done));
+    }, emptyPlacesTable());
+    await page.reload();
+    await startGame(page);
+
+    await tap(page, 'Pause', 250);
+    await snap(page);
+    await tap(page, 'Pause');
+    await tap(page, 'Next');
+    await hold(page, 'Move left', 700);  // the first move, then repeats from 400 ms on
+    await tap(page, 'Turn');
+    await tap(page, 'Move right');
+    await snap(page);
+    await hold(page, 'Down', 500);
+    // Two fingers: one holds Move right while another taps Turn; both count.
+    const finger = await (await button(page, 'Move right')).touchStart();
+    await sleep(120);
+    await tap(page, 'Turn');
+    await finger.end();
+    await tap(page, 'Faster');
+    await snap(page);
+    await tap(page, 'End', 800);
+
+    // The name: typed into the field, which has the focus; a letter taken back; an input
+    // method's change (a whole word replaced) counts as the letters it leaves.
+    await page.waitForFunction(() => document.activeElement &&
+                               document.activeElement.getAttribute('aria-label') === 'Your name');
+    await page.keyboard.type('Tax', {delay: 60});
+    await page.keyboard.press('Backspace');
+    await page.evaluate(() => {
+      const field = document.activeElement;
+      field.value = 'Tap';
+      field.dispatchEvent(new InputEvent('input', {inputType: 'insertReplacementText', bubbles: true}));
+    });
+    await sleep(100);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('button[aria-label="Enough"]').offsetParent !== null);
+    await snap(page);
+    await tap(page, 'Enough');
+    const recording = await page.evaluate(() => window.jewelwellRecording());
+    if (process.env.JEWELWELL_WEB_SHOTS) {
+      fs.writeFileSync(process.env.JEWELWELL_WEB_SHOTS + '.rec', recording);
+      await page.screenshot({path: process.env.JEWELWELL_WEB_SHOTS + '-enough.png'});
+    }
+    await waitForOverlay(page, /Game over/, 10000);
+
+    const lefts = (recording.match(/^key j$/mg) || []).length;
+    assert.ok(lefts >= 4, `a held Move left typed j ${lefts} times, not the press and its repeats`);
+    assert.match(recording, /^key space$/m);
+    const keys = recording.split('\n').filter((line) => line.startsWith('key ')).map((line) => line.slice(4));
+    assert.match(keys.join(' '), / esc T a x backspace p enter /, 'the name as typed');
+    assert.match(recording, /^key e$/m, 'Enough typed no E');
+    const files = await waitForPngs(downloads, 4);
+    const shots = {};
+    for (const f of files) shots[f] = fs.readFileSync(path.join(downloads, f)).toString('base64');
+    const native = lib.nativeReplay(binary, recording);
+    assert.equal(native.exitCode, 0, `native replay: ${native.stderr}`);
+    assert.deepEqual(Object.keys(native.snaps).sort(), Object.keys(shots).sort(), 'snapshot names');
+    const names = Object.keys(shots).sort();
+    const a = await lib.decodePngs(page, names.map((n) => shots[n]));
+    const b = await lib.decodePngs(page, names.map((n) => native.snaps[n]));
+    names.forEach((name, i) => assert.equal(lib.firstDifference(a[i], b[i]), null, name));
+
+    // The name is kept: the reloaded page's game finds it in the table.
+    await page.reload();
+    await startGame(page);
+    const table = /^file Kel\.His bytes ([0-9a-f]+)$/m.exec(await page.evaluate(() => window.jewelwellRecording()));
+    assert.ok(table && Buffer.from(table[1], 'hex').includes(Buffer.from('Tap')), 'the name is not in the table');
+  } finally {
+    server.close();
+    fs.rmSync(downloads, {recursive: true, force: true});
+  }
+});
+
+// Every visible element inside the viewport, the screen 4:3 and clear of every button, the
+// buttons at least 44 CSS px, the message line on the screen.
+async function checkLayout(page, what) {
+  const report = await page.evaluate(() => {
+    const rect = (e) => e.getBoundingClientRect();
+    const visible = (e) => {
+      const r = rect(e), style = getComputedStyle(e);
+      return r.width > 0 && r.height > 0 && style.visibility !== 'hidden';
+    };
+    const outside = [...document.querySelectorAll('body *')].filter(visible).filter((e) => {
+      const r = rect(e);
+      return r.left < -0.5 || r.top < -0.5 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5;
+    }).map((e) => `${e.tagName.toLowerCase()}#${e.id} ${JSON.stringify(rect(e))}`);
+    const screen = rect(document.getElementById('screen'));
+    const buttons = [...document.querySelectorAll('#touch button')].filter(visible).map((e) => {
+      const r = rect(e);
+      const overlaps = r.left < screen.right && r.right > screen.left && r.top < screen.bottom && r.bottom > screen.top;
+      const onTop = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === e;
+      return {label: e.getAttribute('aria-label'), width: r.width, height: r.height, overlaps, onTop};
+    });
+    Module.jwSay('A message for the player');
+    const message = rect(document.getElementById('message'));
+    return {outside, screen: {width: screen.width, height: screen.height}, buttons,
+            message: {top: message.top, bottom: message.bottom, width: message.width}, viewport: [innerWidth, innerHeight],
+            scrolls: document.scrollingElement.scrollHeight > innerHeight + 0.5 || document.scrollingElement.scrollWidth > innerWidth + 0.5};
+  });
+  assert.deepEqual(report.outside, [], `${what}: elements past the viewport`);
+  assert.ok(!report.scrolls, `${what}: the page scrolls`);
+  assert.ok(Math.abs(report.screen.width / report.screen.height - 4 / 3) < 0.01,
+            `${what}: the screen is ${report.screen.width}x${report.screen.height}, not 4:3`);
+  for (const b of report.buttons) {
+    assert.ok(b.width >= 44 && b.height >= 44, `${what}: "${b.label}" is ${b.width}x${b.height}`);
+    assert.ok(!b.overlaps, `${what}: "${b.label}" covers the screen`);
+    assert.ok(b.onTop, `${what}: "${b.label}" is covered`);
+  }
+  assert.ok(report.message.width > 0 && report.message.bottom <= report.viewport[1] && report.message.top >= 0,
+            `${what}: the message line is not on the screen: ${JSON.stringify(report.message)}`);
+  return report;
+}
+
+test('swipes on the screen move and drop the stick, and a tap on it turns it', async ({browser}) => {
+  const server = await lib.serve();
+  try {
+    const page = await openPage(browser, server.url, KnownDevices['Pixel 5']);
+    await startGame(page);
+    await sleep(300);
+    const [x, y] = await page.$eval('#screen', (c) => {
+      const r = c.getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    });
+    const keysNow = async () => (await page.evaluate(() => window.jewelwellRecording()))
+        .split('\n').filter((line) => line.startsWith('key ')).map((line) => line.slice(4)).join(' ');
+    const swipe = async (points) => {
+      const finger = await page.touchscreen.touchStart(x, y);
+      for (const [dx, dy] of points) await finger.move(x + dx, y + dy);
+      await finger.end();
+      await sleep(200);
+    };
+    await swipe([[-30, 0], [-60, 2], [-90, 4]]);  // three steps to the left
+    await swipe([[40, 0]]);                        // one to the right
+    await swipe([[0, 30], [0, 60]]);               // two rows down
+    await page.touchscreen.tap(x, y);
+    await sleep(200);
+    assert.equal(await keysNow(), 'j j j l space space k');
+  } finally {
+    server.close();
+  }
+});
+
+test('the layout fits phones in both orientations, and desktops up to 2560x1440',
+     async ({browser}) => {
+  const server = await lib.serve();
+  try {
+    const phone = KnownDevices['iPhone 13'];
+    const small = {viewport: {width: 320, height: 568, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+                   userAgent: phone.userAgent};
+    const cases = [['iPhone 13, 390x844', phone, 8], ['iPhone 13 landscape, 844x390', KnownDevices['iPhone 13 landscape'], 8],
+                   ['320x568', small, 8], ['Pixel 5, 393x851', KnownDevices['Pixel 5'], 8],
+                   ['desktop 1280x800', {viewport: {width: 1280, height: 800}}, 0],
+                   ['desktop 2560x1440', {viewport: {width: 2560, height: 1440}}, 0]];
+    for (const [what, device, buttons] of cases) {
+      const page = await openPage(browser, null, device);
+      await page.goto(server.url);
+      await waitForOverlay(page, /to play/);
+      await (await page.$('#overlay')).click();
+      await page.waitForFunction(() => window.jewelwellFrame());
+      const report = await checkLayout(page, what);
+      assert.equal(report.buttons.length, buttons, `${what}: ${report.buttons.length} touch buttons shown`);
+      // At the name and at the again prompt the field and the two answers fit as well.
+      if (buttons) {
+        await page.keyboard.press('Escape');
+        await page.waitForFunction(() => document.getElementById('touch').dataset.asking === 'answer', {timeout: 10000});
+        const answers = await checkLayout(page, what + ', again prompt');
+        assert.deepEqual(answers.buttons.map((b) => b.label), ['Again', 'Enough']);
+      }
+      if (process.env.JEWELWELL_WEB_SHOTS) await page.screenshot({path: `${process.env.JEWELWELL_WEB_SHOTS}-${what.replace(/\W+/g, '_')}.png`});
+      await page.close();
+    }
+  } finally {
+    server.close();
+  }
+});
+
+test('after one visit the site plays offline, with its table', async ({browser}) => {
+  const server = await lib.serve();
+  try {
+    const page = await openPage(browser, null, KnownDevices['Pixel 5']);
+    await page.setCacheEnabled(false);  // what comes offline comes from the service worker
+    await page.goto(server.url);
+    await startGame(page);
+    // The service worker has kept the site once it controls the page.
+    await page.waitForFunction(async () => {
+      const reg = await navigator.serviceWorker.ready;
+      const names = await caches.keys();
+      return reg.active && names.some((n) => n.startsWith('jewelwell-'));
+    }, {timeout: 20000});
+    await tap(page, 'End', 800);
+    // Offline: the browser says so, and the server is gone as well (the worker's own fetches
+    // would not see the page's offline mode).
+    await page.setOfflineMode(true);
+    server.close();
+    await page.reload();
+    await startGame(page);
+    await sleep(500);  // the game's first frame
+    const before = await page.evaluate(() => window.jewelwellFrame());
+    await tap(page, 'Move left');
+    await tap(page, 'Turn', 300);
+    assert.notEqual(await page.evaluate(() => window.jewelwellFrame()), before, 'the buttons changed nothing offline');
+    const recording = await page.evaluate(() => window.jewelwellRecording());
+    assert.match(recording, /^file Kel\.His bytes [0-9a-f]+$/m, 'offline, the game found no table');
+    assert.match(recording, /^key k$/m);
+    await page.setOfflineMode(false);
+  } finally {
+    server.close();
+  }
+});
+
+test('the manifest parses, and its icons and the favicon load', async ({browser}) => {
+  const server = await lib.serve();
+  try {
+    const page = await openPage(browser, server.url);
+    const found = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel="manifest"]');
+      const manifest = await (await fetch(link.href)).json();
+      const load = (src) => new Promise((done) => {
+        const image = new Image();
+        image.onload = () => done([image.naturalWidth, image.naturalHeight]);
+        image.onerror = () => done(null);
+        image.src = new URL(src, link.href).href;
+      });
+      const icons = [];
+      for (const icon of manifest.icons) icons.push({sizes: icon.sizes, loaded: await load(icon.src)});
+      return {manifest, icons, favicon: await load(document.querySelector('link[rel="icon"]').href)};
+    });
+    assert.equal(found.manifest.name, 'jewelwell');
+    assert.ok(found.manifest.short_name);
+    assert.ok(['fullscreen', 'standalone'].includes(found.manifest.display));
+    assert.match(found.manifest.theme_color, /^#[0-9a-f]{6}$/i);
+    assert.deepEqual(found.icons.map((i) => i.sizes).sort(), ['192x192', '512x512']);
+    for (const icon of found.icons) assert.deepEqual(icon.loaded, icon.sizes.split('x').map(Number), icon.sizes);
+    assert.ok(found.favicon, 'the favicon does not load');
+  } finally {
+    server.close();
+  }
+});
+
+test('the pictures the page makes are the installed ones, byte for byte', async ({browser}) => {
+  const server = await lib.serve();
+  try {
+    const page = await openPage(browser, server.url);
+    await waitForOverlay(page, /to play/);
+    await page.click('#overlay');
+    await page.waitForFunction(() => /file Kel\.His/.test(window.jewelwellRecording()));
+    const installed = path.join(path.dirname(binary), 'pictures');
+    for (let n = 1; n <= 5; n++) {
+      const mine = Buffer.from(await page.evaluate((n) => Array.from(Module.FS.readFile(`/play/back${n}.pic`)), n));
+      assert.ok(mine.equals(fs.readFileSync(path.join(installed, `back${n}.pic`))), `back${n}.pic differs`);
+    }
+  } finally {
+    server.close();
+  }
+});
+
+test('a tap while the game loads starts it when it is ready; "Arrows move" is remembered',
+     async ({browser}) => {
+  const server = await lib.serve();
+  try {
+    const page = await openPage(browser, null, KnownDevices['iPhone 13']);
+    const session = await page.createCDPSession();
+    // A slow phone link: 1.44 Mbit/s with 562 ms of latency.
+    await session.send('Network.emulateNetworkConditions',
+                       {offline: false, latency: 562, downloadThroughput: 180000, uploadThroughput: 90000});
+    await page.goto(server.url, {waitUntil: 'domcontentloaded'});
+    await waitForOverlay(page, /^Loading \d+ KB of \d+ KB$/, 20000);
+    await (await page.$('#overlay')).tap();
+    assert.match(await overlayText(page), /The game starts when it has loaded/);
+    await page.waitForFunction(() => document.getElementById('overlay').hidden && window.jewelwellFrame(),
+                               {timeout: 60000});
+    await session.send('Network.emulateNetworkConditions',
+                       {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
+
+    await page.click('#arrows');
+    await page.reload();
+    await waitForOverlay(page, /to play/);
+    assert.ok(await page.evaluate(() => document.getElementById('arrows').checked), '"Arrows move" was forgotten');
+  } finally {
+    server.close();
+  }
+});
+
+(async () => {
+  if (!fs.existsSync(path.join(lib.Site, 'jewelwell.wasm'))) throw new Error('no site: run ./web build');
+  if (!fs.existsSync(binary)) throw new Error(`no native game at ${binary}`);
+  let failed = 0;
+  const only = process.env.JEWELWELL_WEB_TEST;
+  for (const {name, body} of tests) {
+    if (only && !name.includes(only)) continue;
+    const browser = await lib.launch();
+    const started = Date.now();
+    try {
+      await body({browser});
+      console.log(`ok    ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    } catch (error) {
+      failed++;
+      console.log(`FAIL  ${name}\n      ${error.stack || error}`);
+    } finally {
+      await browser.close();
+    }
+  }
+  process.exit(failed ? 1 : 0);
+})().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
