@@ -93,7 +93,7 @@ test('a whole game played by touch replays natively to the frames the page showe
     await startGame(page);
     await page.evaluate((table) => {
       Module.FS.writeFile('/play/Kel.His', new Uint8Array(table.match(/../g).map((h) => parseInt(h, 16))));
-      return new Promise((done) => Module.FS.syncfs(false, done));
+      return Module.jwStorage.push().then((failures) => failures.size);
     }, emptyPlacesTable());
     await page.reload();
     await startGame(page);

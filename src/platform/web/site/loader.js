@@ -46,7 +46,17 @@ window.jewelwellLoad = (Module, progress) => {
   });
 };
 
-window.jewelwellKeepOffline = () => {
+// The offline copy takes room in the same storage as the high scores: it is kept only where the
+// storage has room for it beside them, so that a small quota keeps the table rather than the site.
+const OfflineRoomBytes = 2 << 20;
+
+window.jewelwellKeepOffline = async () => {
   if (!('serviceWorker' in navigator)) return;
+  try {
+    const {quota, usage} = await navigator.storage.estimate();
+    if (quota !== undefined && quota - (usage || 0) < OfflineRoomBytes) return;
+  } catch (e) {
+    return;  // no estimate: no room can be known to be there
+  }
   navigator.serviceWorker.register('sw.js', {updateViaCache: 'none'}).catch(() => {});
 };

@@ -122,6 +122,7 @@
   };
 
   const start = () => {
+    if (cannot) return;
     startWanted = true;
     if (!ready) return show(loadingText + '\nThe game starts when it has loaded.');
     if (started) return;
@@ -397,7 +398,9 @@
     if (!overlay.hidden) show(loadingText);
     window.jewelwellLoad(Module, (got, total) => {
       loadingText = 'Loading ' + kb(got) + (total ? ' of ' + kb(total) : '');
-      if (!ready && !overlay.hidden) show(loadingText + (startWanted ? '\nThe game starts when it has loaded.' : ''));
+      if (!ready && !cannot && !overlay.hidden) {
+        show(loadingText + (startWanted ? '\nThe game starts when it has loaded.' : ''));
+      }
     }).catch((e) => cannotRun('a part of the game could not be downloaded (' + ((e && e.message) || e) + ')',
                               'Reload the page; ' + serverAdvice[0].toLowerCase() + serverAdvice.slice(1)));
   }
