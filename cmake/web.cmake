@@ -30,14 +30,10 @@ set(JEWELWELL_WEB_EXPORTS
   _jw_web_png_picture _jw_web_control _jw_web_type_key _jw_web_make_background)
 string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
 # Code that never waits needs no ASYNCIFY instrumentation, which adds much to its size: the
-# C++ library's streams and locales (the replay script reader's), scanf, the picture library
-# with the backgrounds' generator, and the script reader's lines, which come and go between
-# waits. About 13 KB less gzipped wasm before the start screen.
-set(JEWELWELL_WEB_NEVER_WAITS
-  std::__2::money* std::__2::time_get* std::__2::time_put* std::__2::num_get* std::__2::num_put*
-  std::__2::__num_put* std::__2::locale* std::__2::basic_filebuf* std::__2::basic_istream*
-  std::__2::basic_ostream* std::__2::ctype* std::__2::codecvt* *scanf* __floatscan* jw::pic::*
-  *ScriptLines::*)
+# picture library with the backgrounds' generator, and the script reader's lines, which come and
+# go between waits. (The page uses none of the C++ library's streams, whose locales were once half
+# of its program.)
+set(JEWELWELL_WEB_NEVER_WAITS jw::pic::* *ScriptLines::*)
 string(REPLACE ";" "," JEWELWELL_WEB_NEVER_WAITS "${JEWELWELL_WEB_NEVER_WAITS}")
 target_link_options(jewelwell_web PRIVATE
   -Oz -flto -sMALLOC=emmalloc -sASYNCIFY -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web

@@ -67,26 +67,42 @@ bool LineReader::Fill() {
   std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
   end_ -= begin_;
   begin_ = 0;
-  in_.read(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
-  const size_t got = static_cast<size_t>(in_.gcount());
-  end_ += got;
-  eof_ = !in_;
-  return got > 0 || !eof_;
-}
-
-DescriptorStream::Buffer::~Buffer() {
-  ::close(fd);
-}
-
-DescriptorStream::Buffer::int_type DescriptorStream::Buffer::underflow() {
-  for (;;) {
-    const ssize_t got = ::read(fd, bytes, sizeof bytes);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = errno;
-    if (got <= 0) return traits_type::eof();
-    setg(bytes, bytes, bytes + got);
-    return traits_type::to_int_type(bytes[0]);
+  // As much as the block holds, so that a file is read a block at a time.
+  size_t got = 0;
+  while (end_ + got < buffer_.size()) {
+    const ssize_t n = in_.Read(buffer_.data() + end_ + got, buffer_.size() - end_ - got);
+    if (n < 0) error_ = errno;
+    if (n <= 0) {
+      eof_ = true;
+      break;
+    }
+    got += static_cast<size_t>(n);
   }
+  end_ += got;
+  return got > 0;
+}
+
+DescriptorSource::~DescriptorSource() {
+  ::close(fd_);
+}
+
+ssize_t DescriptorSource::Read(char* to, size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, to, size);
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
+}
+
+bool DescriptorSource::Rewind() {
+  return ::lseek(fd_, 0, SEEK_SET) == 0;
+}
+
+ssize_t TextSource::Read(char* to, size_t size) {
+  const size_t n = std::min(size, text_.size() - at_);
+  std::memcpy(to, text_.data() + at_, n);
+  at_ += n;
+  return static_cast<ssize_t>(n);
 }
 
 }  // namespace jw

@@ -2,9 +2,9 @@
 // that the limits are the same for both and exact at their boundaries.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
-#include <istream>
-#include <streambuf>
 #include <string_view>
 #include <vector>
 
@@ -13,7 +13,47 @@ namespace jw {
 // How much is read at a time.
 inline constexpr size_t ReadChunk = 65536;
 
-// The lines of a stream, as std::getline splits them, read a large block at a time: each line
+// Where a script's bytes come from: a file or a pipe, or text in memory. (The page has no use for
+// the C++ library's streams, whose locales would be half of what it loads before it shows.)
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to size bytes into to: how many, 0 at the end, -1 with errno set when the read failed.
+  virtual ssize_t Read(char* to, size_t size) = 0;
+  // Starts again at the first byte; false where that cannot be (a pipe).
+  virtual bool Rewind() = 0;
+};
+
+// An open file, pipe or device, as its writer gives it; the source owns it.
+class DescriptorSource final : public ByteSource {
+ public:
+  explicit DescriptorSource(int fd) : fd_(fd) {}
+  ~DescriptorSource() override;
+  DescriptorSource(const DescriptorSource&) = delete;
+  DescriptorSource& operator=(const DescriptorSource&) = delete;
+  ssize_t Read(char* to, size_t size) override;
+  bool Rewind() override;
+
+ private:
+  int fd_;
+};
+
+// Text in memory, which must outlive the source.
+class TextSource final : public ByteSource {
+ public:
+  explicit TextSource(std::string_view text) : text_(text) {}
+  ssize_t Read(char* to, size_t size) override;
+  bool Rewind() override {
+    at_ = 0;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
+// The lines of a source, as std::getline splits them, read a large block at a time: each line
 // is a view into the block, valid until the next. A line longer than maxLine bytes is not read
 // to its end: its first maxLine + 1 bytes come back marked too long, and nothing after.
 class LineReader {
@@ -25,41 +65,25 @@ class LineReader {
     bool nul = false;      // holds a NUL
   };
 
-  LineReader(std::istream& in, size_t maxLine)
+  LineReader(ByteSource& in, size_t maxLine)
       : in_(in), maxLine_(maxLine), buffer_(maxLine + ReadChunk + 1) {}
 
-  // The next line into *line; false at the end.
+  // The next line into *line; false at the end, or when a read failed (see Error).
   bool Next(Line* line);
+  // The errno of a read that failed; 0 when none did.
+  int Error() const { return error_; }
 
  private:
   // Keeps the part of a line not yet ended (at most maxLine_) and reads more after it; false at
   // the end.
   bool Fill();
 
-  std::istream& in_;
+  ByteSource& in_;
   size_t maxLine_;
   std::vector<char> buffer_;
   size_t begin_ = 0, end_ = 0;
   bool eof_ = false;
-};
-
-// An open pipe or device read as a stream, as its writer gives it; the stream owns it.
-class DescriptorStream : public std::istream {
- public:
-  explicit DescriptorStream(int fd) : std::istream(nullptr), buffer_(fd) { rdbuf(&buffer_); }
-  // The errno of a read that failed; 0 when none did.
-  int Error() const { return buffer_.error; }
-
- private:
-  struct Buffer : std::streambuf {
-    explicit Buffer(int fd) : fd(fd) {}
-    ~Buffer() override;
-    int_type underflow() override;
-    int fd;
-    int error = 0;
-    char bytes[ReadChunk];
-  };
-  Buffer buffer_;
+  int error_ = 0;
 };
 
 }  // namespace jw

@@ -11,9 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "platform/file_writer.h"
 #include "platform/key_table.h"
@@ -195,7 +193,9 @@ bool PlainPngName(std::string_view name) {
 // come out one at a time, so that only the line being read is held.
 class ScriptLines {
  public:
-  explicit ScriptLines(std::istream& in) : lines_(in, MaxLineBytes) {}
+  explicit ScriptLines(ByteSource& in) : lines_(in, MaxLineBytes) {}
+  // The errno of a read that failed; 0 when none did.
+  int ReadError() const { return lines_.Error(); }
 
   // The next key or snapshot into *item (*got false at the end of the script), or the first
   // malformed line's error.
@@ -400,7 +400,7 @@ constexpr int ExitScriptChanged = 2;
 
 std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScript* script) {
   *script = ReplayScript{};
-  std::istringstream in(text);
+  TextSource in(text);
   ScriptLines lines(in);
   for (;;) {
     ScriptItem item;
@@ -441,14 +441,7 @@ std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScrip
   // A plain file is read again as its events come due; a pipe cannot be read twice, so its
   // events are held. Either is read through the same lines, under the same limits.
   const bool plain = S_ISREG(info.st_mode);
-  std::shared_ptr<std::istream> in;
-  if (plain) {
-    close(fd);
-    in = std::make_shared<std::ifstream>(path, std::ios::binary);
-    if (!*in) return CannotRead(errno);
-  } else {
-    in = std::make_shared<DescriptorStream>(fd);
-  }
+  auto in = std::make_shared<DescriptorSource>(fd);
   // Every line is checked before anything plays.
   *script = ReplayScript{};
   ScriptLines lines(*in);
@@ -459,10 +452,7 @@ std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScrip
     if (got && !error && !plain) script->items.push_back(std::move(item));
   }
   lines.ReadToEnd();  // a NUL anywhere still tells a file that was never a script
-  if (!plain) {
-    if (const int why = static_cast<DescriptorStream&>(*in).Error()) return CannotRead(why);
-  }
-  if (in->bad()) return CannotRead(EIO);
+  if (const int why = lines.ReadError()) return CannotRead(why);
   if (lines.LimitError()) return lines.LimitError();  // read no further than the limits
   if (auto verdict = Verdict(lines.FirstCommand(), lines.Empty(), lines.SawNul(), error)) {
     return verdict;
@@ -487,13 +477,12 @@ Timeline::EventSource ScriptEvents(const ReplayScript& script) {
     };
   }
   struct Reading {
-    std::shared_ptr<std::istream> file;
+    std::shared_ptr<ByteSource> file;
     std::string path;
     ScriptLines lines;
     ReplayScript header;  // the clock and file lines, already taken in the first reading
   };
-  script.file->clear();
-  script.file->seekg(0);
+  script.file->Rewind();
   auto reading =
       std::make_shared<Reading>(Reading{script.file, script.path, ScriptLines(*script.file), {}});
   return [reading](ScriptItem* item) {

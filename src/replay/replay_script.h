@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +13,8 @@
 #include "platform/timeline.h"
 
 namespace jw {
+
+class ByteSource;  // replay/line_reader.h
 
 using ScriptItem = TimelineItem;
 
@@ -35,7 +36,7 @@ struct ReplayScript {
   std::vector<StartFile> files;
   // A script loaded from a file keeps the file open and reads its events again, one at a
   // time, as they come due (ScriptEvents): its memory does not grow with its length.
-  std::shared_ptr<std::istream> file;
+  std::shared_ptr<ByteSource> file;
   std::string path;
 };
 

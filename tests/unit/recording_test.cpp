@@ -279,6 +279,8 @@ TEST_F(ReplayCommandTest, FileThatIsNoScriptSaysWhat) {
       {"nul-at-end.rec",
        "nul-at-end.rec: not a replay script (jewelwell-replay(5) describes them)"},
       {"missing.rec", "missing.rec: cannot read it: No such file or directory"},
+      // A file whose first read fails: the failure, not an empty script.
+      {"/proc/self/mem", "/proc/self/mem: cannot read it: Input/output error"},
   };
   for (const auto& c : cases) {
     const std::string command = std::string(JEWELWELL_BINARY) + " --replay " + c.file +
