@@ -110,12 +110,10 @@
   };
 
   const startText = () => (document.body.classList.contains('touch') ? 'Tap to play' : 'Click or press a key to play');
-  // The pictures are made by the game's own generator, one at a time while the start screen
-  // shows, unless an earlier visit keeps them in the player's folder already; what is not made
-  // by the start is made then.
-  const PicturesKept = 'jewelwell.pictures';
+  // The pictures that come with the game are made by its own generator, one at a time while the
+  // start screen shows: they are kept out of the browser's storage (they would take the table's
+  // room), so every visit makes them; what is not made by the start is made then.
   const makePicturesMeanwhile = (n = 1) => {
-    try { if (localStorage.getItem(PicturesKept)) return; } catch (e) {}
     if (started || n > 5) return;
     Module._jw_web_make_background(n);
     setTimeout(() => makePicturesMeanwhile(n + 1), 20);
@@ -130,7 +128,6 @@
     overlay.hidden = true;
     canvas.focus();
     Module.callMain([]);
-    try { localStorage.setItem(PicturesKept, '1'); } catch (e) {}
   };
 
   const gameOver = (code) => {
