@@ -1,11 +1,12 @@
 # The game as a static web site, built with emscripten (./web build): the game, its platform
-# services and the page backend in jewelwell.js and jewelwell.wasm, and the page itself. The five
-# pictures are made in the page by the game's own generator. Nothing here links SDL or libpng:
+# services and the page backend in jewelwell.js and jewelwell.wasm, the page itself, and the five
+# pictures, which the page fetches after its start screen shows (and makes with the game's own
+# generator where it cannot). Nothing here links SDL or libpng:
 # the browser decodes and encodes PNG pictures itself.
 
-# Given by ./web and the tests (the native build's pictures, which the page test compares with
-# the page's own); the site does not need them.
+# Given by ./web and the tests: the native build's pictures, which the site serves.
 set(JEWELWELL_PICTURES_DIR "" CACHE PATH "The folder holding the pictures the native build makes")
+include(${CMAKE_SOURCE_DIR}/cmake/picture_names.cmake)
 
 file(GLOB JEWELWELL_WEB_SOURCES CONFIGURE_DEPENDS
   src/game/*.cpp src/screen/*.cpp src/scores/*.cpp src/platform/*.cpp
@@ -27,7 +28,7 @@ set_target_properties(jewelwell_web PROPERTIES
 target_compile_options(jewelwell_web PRIVATE -Oz -flto)
 set(JEWELWELL_WEB_EXPORTS
   _main _malloc _free _jw_web_check_picture _jw_web_png_begin _jw_web_png_feed _jw_web_png_end
-  _jw_web_png_picture _jw_web_control _jw_web_type_key _jw_web_make_background)
+  _jw_web_png_picture _jw_web_control _jw_web_type_key _jw_web_keep_picture)
 string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
 # Code that never waits needs no ASYNCIFY instrumentation, which adds much to its size: the
 # picture library with the backgrounds' generator, and the script reader's lines, which come and
@@ -59,9 +60,19 @@ foreach(file ${JEWELWELL_WEB_ICONS})
   configure_file(${JEWELWELL_WEB_ICONS_DIR}/${file} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)
 endforeach()
 
+# The pictures the native build made, which the page fetches once its start screen shows (the
+# game's generator makes any that cannot be fetched).
+foreach(name ${JEWELWELL_PICTURE_NAMES})
+  if(NOT EXISTS "${JEWELWELL_PICTURES_DIR}/${name}")
+    message(FATAL_ERROR "JEWELWELL_PICTURES_DIR must hold the pictures the native build makes")
+  endif()
+  configure_file(${JEWELWELL_PICTURES_DIR}/${name} ${JEWELWELL_SITE_DIR}/${name} COPYONLY)
+endforeach()
+
 # The service worker keeps every file of the site; it is written again on every build, and
 # changes only when the site does.
-set(JEWELWELL_SITE_FILES ${JEWELWELL_PAGE_FILES} ${JEWELWELL_WEB_ICONS} jewelwell.js jewelwell.wasm)
+set(JEWELWELL_SITE_FILES ${JEWELWELL_PAGE_FILES} ${JEWELWELL_WEB_ICONS} ${JEWELWELL_PICTURE_NAMES}
+  jewelwell.js jewelwell.wasm)
 add_custom_target(jewelwell_service_worker ALL
   COMMAND ${CMAKE_COMMAND} -DSITE=${JEWELWELL_SITE_DIR}
     -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/platform/web/site/sw.js.in

@@ -54,8 +54,10 @@ constexpr mode_t BundledPictureMode = 0644;
 
 }  // namespace
 
-// Makes picture n (1..PictureCount) into the bundle, unless it is there already (the page makes
-// them while the player looks at the start screen).
+// Puts picture n (1..PictureCount) into the bundle, unless it is there already: the page fetches
+// the site's copies once the start screen shows (KeepBundledPicture); one that has not come by
+// the start (no network, and no offline copy) is made then by the game's own generator, the same
+// bytes as the native build installs.
 void MakeBundledPicture(int n) {
   const std::string path = std::string(BundleFolder) + "/" + PictureNames[n - 1];
   struct stat info;
@@ -65,6 +67,19 @@ void MakeBundledPicture(int n) {
   // A page out of memory makes it again when a game needs it.
   std::string why;
   ReplaceFile(path, picture.data(), picture.size(), &why);
+}
+
+// The site's copy of picture n, fetched by the page, goes into the bundle when it is a picture.
+void KeepBundledPicture(int n, const uint8_t* bytes, size_t size) {
+  const std::string path = std::string(BundleFolder) + "/" + PictureNames[n - 1];
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) return;
+  const std::vector<uint8_t> file(bytes, bytes + size);
+  if (size != static_cast<size_t>(pic::PictureBytes) || !pic::CheckPicture(file, file.size()).shown)
+    return;
+  mkdir(BundleFolder, 0777);
+  std::string why;
+  ReplaceFile(path, bytes, size, &why);
 }
 
 namespace {
@@ -254,10 +269,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* jw_web_check_picture(const uint8_t* 
   return nullptr;
 }
 
-// The page makes the pictures one by one while the start screen shows.
-extern "C" EMSCRIPTEN_KEEPALIVE void jw_web_make_background(int n) {
+// The site's copy of picture n, which the page fetched while the start screen showed.
+extern "C" EMSCRIPTEN_KEEPALIVE void jw_web_keep_picture(int n, const uint8_t* bytes, size_t size) {
   umask(022);  // before main, as in it: the page's system would give the file no mode at all
-  if (n >= 1 && n <= jw::PictureCount) jw::app::MakeBundledPicture(n);
+  if (n >= 1 && n <= jw::PictureCount) jw::app::KeepBundledPicture(n, bytes, size);
 }
 
 int main(int argc, char** argv) {

@@ -336,6 +336,8 @@ test('the manifest parses, and its icons and the favicon load', async ({browser}
 test('the pictures the page makes are the installed ones, byte for byte', async ({browser}) => {
   const server = await lib.serve();
   try {
+    // A site whose pictures cannot be fetched: the page makes them with the game's generator.
+    for (let n = 1; n <= 5; n++) fs.rmSync(path.join(server.dir, `back${n}.pic`));
     const page = await openPage(browser, server.url);
     await waitForOverlay(page, /to play/);
     await page.click('#overlay');

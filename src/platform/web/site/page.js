@@ -81,7 +81,7 @@
       if (replayName !== null) return runReplay();
       if (startWanted) return start();
       show(startText());
-      makePicturesMeanwhile();
+      bringPictures();
     },
     onExit: (code) => {
       if (Module.jwStorage) Module.jwStorage.abandon('game');
@@ -110,13 +110,25 @@
   };
 
   const startText = () => (document.body.classList.contains('touch') ? 'Tap to play' : 'Click or press a key to play');
-  // The pictures that come with the game are made by its own generator, one at a time while the
-  // start screen shows: they are kept out of the browser's storage (they would take the table's
-  // room), so every visit makes them; what is not made by the start is made then.
-  const makePicturesMeanwhile = (n = 1) => {
-    if (started || n > 5) return;
-    Module._jw_web_make_background(n);
-    setTimeout(() => makePicturesMeanwhile(n + 1), 20);
+  // The pictures that come with the game are fetched from the site once the start screen shows
+  // (a game or a replay waits for them); they are kept out of the browser's storage, where they
+  // would take the table's room. One that cannot be fetched is made by the game's own generator
+  // when the game starts.
+  let picturesBrought = null;
+  const bringPictures = () => {
+    if (picturesBrought) return picturesBrought;
+    const bring = (n) => fetch('back' + n + '.pic')
+        .then((response) => (response.ok ? response.arrayBuffer() : null))
+        .then((bytes) => {
+          if (!bytes) return;
+          const at = Module._malloc(bytes.byteLength);
+          Module.HEAPU8.set(new Uint8Array(bytes), at);
+          Module._jw_web_keep_picture(n, at, bytes.byteLength);
+          Module._free(at);
+        })
+        .catch(() => {});
+    picturesBrought = Promise.all([1, 2, 3, 4, 5].map(bring));
+    return picturesBrought;
   };
 
   const start = () => {
@@ -127,7 +139,7 @@
     started = true;
     overlay.hidden = true;
     canvas.focus();
-    Module.callMain([]);
+    bringPictures().then(() => Module.callMain([]));
   };
 
   const gameOver = (code) => {
@@ -315,8 +327,10 @@
     } catch (e) {
       return replayDone(2, cannotRead('the page cannot keep it there (' + (e.message || e) + ')'));
     }
-    replayStarted = performance.now();
-    Module.callMain(['--replay', replayName, '--headless']);
+    bringPictures().then(() => {
+      replayStarted = performance.now();
+      Module.callMain(['--replay', replayName, '--headless']);
+    });
   };
   // A whole screen for each snapshot, kept until the replay ends: the program stops a replay
   // that asks for more than it keeps.
