@@ -36,8 +36,8 @@ namespace jw::app {
 
 namespace {
 
-// The five pictures that ship with the game, made in the page by the game's own generator, the
-// same bytes as the native build installs.
+// The five pictures that ship with the game: fetched from the site, or made by the game's own
+// generator, the same bytes as the native build installs.
 constexpr char BundleFolder[] = "/bundle";
 // The player's folder, kept in the browser's storage.
 constexpr char PlayFolder[] = "/play";

@@ -23,4 +23,8 @@ class TempDirTest : public ::testing::Test {
 std::vector<uint8_t> ReadFileBytes(const std::string& name);
 void WriteFileBytes(const std::string& name, const std::vector<uint8_t>& bytes);
 
+// Text as the bytes of a file, and back.
+std::vector<uint8_t> Bytes(const std::string& text);
+std::string Text(const std::vector<uint8_t>& bytes);
+
 }  // namespace jw::test

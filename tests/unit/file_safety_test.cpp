@@ -40,17 +40,11 @@ namespace jw {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Bytes;
 using test::KeyEnter;
 using test::ReadFileBytes;
+using test::Text;
 using test::WriteFileBytes;
-
-std::vector<uint8_t> Bytes(const std::string& text) {
-  return {text.begin(), text.end()};
-}
-
-std::string Text(const std::vector<uint8_t>& bytes) {
-  return {bytes.begin(), bytes.end()};
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat info;

@@ -29,16 +29,10 @@ namespace jw {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Bytes;
 using test::ReadFileBytes;
+using test::Text;
 using test::WriteFileBytes;
-
-std::vector<uint8_t> Bytes(const std::string& text) {
-  return {text.begin(), text.end()};
-}
-
-std::string Text(const std::vector<uint8_t>& bytes) {
-  return {bytes.begin(), bytes.end()};
-}
 
 ino_t InodeOf(const std::string& path) {
   struct stat info;

@@ -154,5 +154,22 @@ async function runTests(tests) {
   return failed;
 }
 
+// Lets the browser save downloads (the page's screenshots) into dir.
+async function allowDownloads(browser, dir) {
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: dir});
+}
+
+// The names of the PNG files in dir once there are count of them; fails after timeoutMs.
+async function waitForPngs(dir, count, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const files = fs.readdirSync(dir).filter((f) => f.endsWith('.png'));
+    if (files.length >= count) return files;
+    if (Date.now() > deadline) throw new Error(`${files.length} of ${count} screenshots came`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+}
+
 module.exports = {Root, Site, tempDir, serve, launch, decodePngs, firstDifference, nativeReplay,
-                  runTests};
+                  runTests, allowDownloads, waitForPngs};

@@ -167,20 +167,7 @@ test('a replay asking for more snapshots than the page keeps stops with a clear 
 
 // --- Live play --------------------------------------------------------------------------------
 
-async function allowDownloads(browser, dir) {
-  const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: dir});
-}
-
-async function waitForFiles(dir, count, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const files = fs.readdirSync(dir).filter((f) => f.endsWith('.png'));
-    if (files.length >= count) return files;
-    if (Date.now() > deadline) throw new Error(`${files.length} of ${count} screenshots came`);
-    await sleep(100);
-  }
-}
+const {allowDownloads, waitForPngs} = lib;
 
 // Firefox's WebDriver BiDi names the space bar ' ' and has no PrintScreen, which the page then
 // gets as the browser would send it.
@@ -269,7 +256,7 @@ async function screenshotTaker(browser, which) {
   return {
     async prepare() {},
     async shots() {
-      const files = await waitForFiles(downloads, 4);
+      const files = await waitForPngs(downloads, 4);
       const shots = {};
       for (const f of files) shots[f] = fs.readFileSync(path.join(downloads, f)).toString('base64');
       return shots;

@@ -60,20 +60,7 @@ async function startGame(page) {
   await page.waitForFunction(() => /file Kel\.His/.test(window.jewelwellRecording()), {timeout: 30000});
 }
 
-async function allowDownloads(browser, dir) {
-  const session = await browser.target().createCDPSession();
-  await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: dir});
-}
-
-async function waitForPngs(dir, count, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const files = fs.readdirSync(dir).filter((f) => f.endsWith('.png'));
-    if (files.length >= count) return files;
-    if (Date.now() > deadline) throw new Error(`${files.length} of ${count} screenshots came`);
-    await sleep(100);
-  }
-}
+const {allowDownloads, waitForPngs} = lib;
 
 // The screenshot key is the test's camera: it adds a snapshot to the recording and nothing to
 // the game, so the native replay can show the same frames.
