@@ -103,6 +103,235 @@ test('a tab waiting for another to finish writing says so, and its name goes in 
   }
 }, BothBrowsers);
 
+// --- Entries the page did not write ---------------------------------------------------------
+
+// Puts entries (path -> value, made in the page by the function's source) into the page's
+// database as another program would; the page's folder must have been opened once.
+async function plantEntries(page, entries) {
+  await page.evaluate(async (entries) => {
+    const db = await new Promise((done, fail) => {
+      const req = indexedDB.open('/play');
+      req.onsuccess = () => done(req.result);
+      req.onerror = () => fail(req.error);
+    });
+    const tx = db.transaction(['FILE_DATA'], 'readwrite');
+    for (const [key, source] of Object.entries(entries)) tx.objectStore('FILE_DATA').put((0, eval)(source), key);
+    await new Promise((done) => { tx.oncomplete = done; });
+    db.close();
+  }, entries);
+}
+
+// The stored value at key, with its bytes as hex, as the test compares it.
+const storedEntry = (page, key) => page.evaluate((key) => new Promise((done, fail) => {
+  const req = indexedDB.open('/play');
+  req.onerror = () => fail(req.error);
+  req.onsuccess = () => {
+    const get = req.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').get(key);
+    get.onsuccess = () => {
+      const value = get.result;
+      req.result.close();
+      if (!value || typeof value !== 'object') return done(value === undefined ? 'absent' : value);
+      const bytes = value.contents instanceof Uint8Array ? Array.from(value.contents, (b) => b.toString(16).padStart(2, '0')).join('') : null;
+      done({timestamp: String(value.timestamp), bytes});
+    };
+  };
+}), key);
+
+test('entries the page did not write are left out one by one and named; the table and every ' +
+     'other entry go on being kept', async ({browser, which}) => {
+  const server = await lib.serve();
+  try {
+    const page = await openGame(browser, server.url, which);
+    await storeTable(page, emptyPlacesTable());
+    await plantEntries(page, {
+      '/play/zzz': '({timestamp: 42, mode: 0o100644, contents: new Uint8Array([1, 2, 3])})',
+      '/play/back2.pic': 'null',
+    });
+    const zzz = await storedEntry(page, '/play/zzz');
+    await page.reload();
+    await waitForStart(page);
+    await page.click('#overlay');
+    await messageMatches(page, /^The browser's storage holds entries this page did not write; they are left out of the game's folder and kept as they are: back2\.pic \(it holds no file\), zzz \(its time stamp is not a date\)\.$/);
+    await playAndName(page, 'Dee', {started: true});
+    await press(page, ['KeyE'], 300);
+    await gameOver(page);
+    assert.ok((await tableAfterReload(page)).includes(Buffer.from('Dee')), 'the name is not in the table');
+    assert.deepEqual(await storedEntry(page, '/play/zzz'), zzz, 'zzz was changed');
+    assert.equal(await storedEntry(page, '/play/back2.pic'), null, 'back2.pic was changed');
+    assert.deepEqual(page.jwErrors, []);
+  } finally {
+    server.close();
+  }
+}, BothBrowsers);
+
+// The files the page offers as downloads, by name, as hex (the page's link clicks are caught).
+async function catchDownloads(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.jwSaved = {};
+    HTMLAnchorElement.prototype.click = function () {
+      if (this.href.startsWith('blob:')) {
+        window.jwSaved[this.download] = fetch(this.href).then((r) => r.arrayBuffer()).then(
+            (b) => Array.from(new Uint8Array(b), (x) => x.toString(16).padStart(2, '0')).join(''));
+      }
+    };
+  });
+}
+const savedFile = (page, name) => page.evaluate((name) => window.jwSaved[name] || null, name);
+
+// A table of 7 bytes is whole as an entry, but the game cannot read it: each game would end
+// with a runtime error. One whose time stamp is text is not what the page writes: left out, it
+// is never written over before it is saved.
+const UnreadableTables = [
+  {what: '7 bytes', stamp: 'new Date()', bytes: '01020304050607',
+   why: /^Kel\.His cannot be used: the game cannot read it \(it ends inside a record\)\. Save it, and the game starts a new one\.$/},
+  {what: 'a text time stamp', stamp: '"yesterday"', bytes: emptyPlacesTable(),
+   why: /^Kel\.His cannot be used: its entry in the browser's storage is not one this page wrote \(its time stamp is not a date\)\. Save it, and the game starts a new one\.$/},
+];
+
+test('a table the game cannot read is offered to the player: one tap saves it as a download and ' +
+     'starts a new table; nothing goes unsaved', async ({browser, which}) => {
+  const server = await lib.serve();
+  try {
+    for (const {what, stamp, bytes, why} of UnreadableTables) {
+      const page = await openGame(browser, server.url, which);
+      await catchDownloads(page);
+      await storeTable(page, emptyPlacesTable());
+      const contents = JSON.stringify(Array.from(Buffer.from(bytes, 'hex')));
+      await plantEntries(page, {'/play/Kel.His': `({timestamp: ${stamp}, mode: 0o100644, contents: new Uint8Array(${contents})})`});
+      const planted = await storedEntry(page, '/play/Kel.His');
+      await page.reload();
+      await waitForStart(page);
+      await page.click('#overlay');
+      await messageMatches(page, why);
+      if (stamp !== 'new Date()') {
+        // A table the game writes meanwhile (a score entered) does not go over one left out.
+        const written = await page.evaluate(() => {
+          window.Module.FS.writeFile('/play/Kel.His', new Uint8Array(30));
+          return window.Module.jwStorage.push().then((failures) => failures.get('Kel.His') || '');
+        });
+        assert.match(written, /^the browser's storage holds another Kel\.His, which this page did not write \(its time stamp is not a date\); it stays there until it is saved$/);
+        assert.deepEqual(await storedEntry(page, '/play/Kel.His'), planted, `${what}: written over before it was saved`);
+        await page.evaluate(() => window.Module.FS.unlink('/play/Kel.His'));
+      }
+      await page.click('#offer');
+      await messageMatches(page, /^Kel\.His is saved among your downloads; the game starts a new one\.$/);
+      assert.equal(await savedFile(page, 'Kel.His'), bytes, `${what}: the download`);
+      assert.equal(await page.$('#offer'), null, `${what}: the button stays`);
+      assert.equal(await storedEntry(page, '/play/Kel.His'), 'absent', `${what}: still in storage`);
+      // The game ends as one with no table: no runtime error.
+      await press(page, ['Escape'], 800);
+      await press(page, ['KeyE'], 300);
+      await gameOver(page);
+      assert.match(await overlayOf(page), /^Game over\./);
+      assert.deepEqual(page.jwErrors, []);
+      await page.close();
+    }
+  } finally {
+    server.close();
+  }
+}, BothBrowsers);
+
+test('a newer version\'s open of the storage is let in, and the table goes on being kept',
+     async ({browser, which}) => {
+  const server = await lib.serve();
+  try {
+    const page = await openGame(browser, server.url, which);
+    await storeTable(page, emptyPlacesTable());
+    await page.click('#overlay');
+    await page.waitForFunction(() => window.jewelwellRecording().includes('file Kel.His'));
+    const other = await openPage(browser, server.url + 'nothing-here');
+    const upgraded = await other.evaluate(() => new Promise((done) => {
+      const req = indexedDB.open('/play', 22);
+      req.onsuccess = () => {
+        req.result.close();
+        done('opened');
+      };
+      req.onblocked = () => setTimeout(() => done('blocked'), 3000);
+      req.onerror = () => done(String(req.error));
+    }));
+    assert.equal(upgraded, 'opened');
+    await other.close();
+    await playAndName(page, 'Fay', {started: true});
+    await press(page, ['KeyE'], 300);
+    await gameOver(page);
+    assert.equal(await messageOf(page), '');
+    assert.ok((await tableAfterReload(page)).includes(Buffer.from('Fay')), 'the name is not in the table');
+  } finally {
+    server.close();
+  }
+}, BothBrowsers);
+
+// --- The storage module's own guards, on a database that answers when the test says ---------
+
+// A page of the site with storage.js alone, a folder of one changed file, and a database whose
+// writes finish only when window.finishWrites() is called.
+async function storageOnItsOwn(browser, server) {
+  const page = await openPage(browser, server.url + 'nothing-here');
+  await page.addScriptTag({url: server.url + 'storage.js'});
+  await page.evaluate(() => {
+    const FS = {
+      readdir: () => ['Kel.His'], stat: () => ({mode: 0o100644, mtime: new Date(5000)}),
+      isFile: () => true, isDir: () => false, readFile: () => new Uint8Array(30),
+    };
+    const open = [];
+    window.finishWrites = () => open.splice(0).forEach((tx) => tx.oncomplete());
+    const db = {
+      transaction: () => {
+        const tx = {
+          objectStore: () => ({
+            put: () => open.push(tx),
+            openCursor: () => {
+              const req = {result: null};
+              setTimeout(() => req.onsuccess());
+              return req;
+            },
+          }),
+        };
+        return tx;
+      },
+    };
+    window.storage = new JewelwellStorage.PlayStorage(FS, '/play', () => {}, () => {}, {stepMs: 300});
+    window.storage.db = db;
+  });
+  return page;
+}
+
+test('a write the browser does not finish is reported within the time limit', async ({browser}) => {
+  const server = await lib.serve();
+  try {
+    const page = await storageOnItsOwn(browser, server);
+    const answer = await page.evaluate(() => Promise.race([
+      window.storage.push().then((failures) => Object.fromEntries(failures)),
+      new Promise((done) => setTimeout(() => done('no answer in 3 s'), 3000))]));
+    assert.deepEqual(answer, {'Kel.His': 'the browser did not finish writing Kel.His in 0.3 s'});
+  } finally {
+    server.close();
+  }
+});
+
+test('the folder\'s lock is held until a write past its time limit has settled', async ({browser}) => {
+  const server = await lib.serve();
+  try {
+    const page = await storageOnItsOwn(browser, server);
+    const granted = await page.evaluate(async () => {
+      const wait = (ms) => new Promise((done) => setTimeout(done, ms));
+      await window.storage.lock('game', 1, 'waiting');
+      await window.storage.push();  // past its time limit, still open
+      window.storage.unlock('game');
+      let had = false;
+      navigator.locks.request('jewelwell-play-folder', () => { had = true; });
+      await wait(500);
+      const before = had;
+      window.finishWrites();
+      await wait(200);
+      return {before, after: had};
+    });
+    assert.deepEqual(granted, {before: false, after: true});
+  } finally {
+    server.close();
+  }
+});
+
 // --- Quotas -----------------------------------------------------------------------------------
 
 // A page whose site may keep at most bytes: in Chromium a fresh context with its quota set over
