@@ -7,11 +7,11 @@ set(contents "")
 foreach(file ${FILES})
   file(SHA256 ${SITE}/${file} sum)
   string(APPEND contents "${file} ${sum}\n")
-  string(APPEND listed "\n  '${file}': '${sum}',")
-  # The site's root is its index.html.
+  # The site's root is its index.html, and comes first: the page was opened by it.
   if(file STREQUAL "index.html")
     string(APPEND listed "\n  './': '${sum}',")
   endif()
+  string(APPEND listed "\n  '${file}': '${sum}',")
 endforeach()
 string(SHA256 hash "${contents}")
 string(SUBSTRING ${hash} 0 16 JEWELWELL_SITE_HASH)

@@ -529,18 +529,208 @@ test('a page that cannot run says why and what to do', async ({browser}) => {
   } finally {
     server.close();
   }
-  // A download that failed: each part of the site in turn.
-  for (const part of ['jewelwell.js', 'jewelwell.wasm']) {
+});
+
+// Parts of the site that do not come whole, each as a server would send it, and what the page
+// says of it. The wasm's bytes come through the page's own loader, the program's through a script.
+const BrokenParts = [
+  {part: 'jewelwell.js', bytes: null, says: /jewelwell\.js: the server answered 404 /},
+  {part: 'jewelwell.wasm', bytes: null, says: /jewelwell\.wasm: the server answered 404 /},
+  {part: 'jewelwell.wasm', bytes: (whole) => whole.subarray(0, whole.length >> 1),
+   says: /jewelwell\.wasm is not a whole program for this page \(.+\)/},
+  {part: 'jewelwell.wasm', bytes: () => Buffer.from('<!doctype html><title>Not here</title>'),
+   says: /jewelwell\.wasm is not a whole program for this page \(.+\)/},
+  {part: 'jewelwell.js', bytes: () => Buffer.from('<!doctype html><title>Not here</title>'),
+   says: /could not be loaded \(.*SyntaxError/},
+];
+
+test('a part of the site that does not come whole stops the page within seconds, with the ' +
+     'reason and what to do', async ({browser, which}) => {
+  for (const {part, bytes, says} of BrokenParts) {
     const broken = await lib.serve();
     try {
-      fs.rmSync(path.join(broken.dir, part));
-      const page = await browser.newPage();
-      await page.goto(broken.url);
-      await overlaySays(page, /^The game cannot run: .*(could not be|download)/s);
+      const file = path.join(broken.dir, part), whole = fs.readFileSync(file);
+      fs.rmSync(file);  // the served folder's link to the site, not the site's file
+      if (bytes) fs.writeFileSync(file, bytes(whole));
+      const page = await openPage(browser, broken.url);
+      const started = Date.now();
+      await page.waitForFunction(() => /cannot run/.test(document.getElementById('overlay').textContent),
+                                 {timeout: 5000});
+      const text = await overlayOf(page);
+      assert.match(text, /^The game cannot run: a part (of the game )?(of it )?could not be loaded/, part);
+      assert.match(text, says, part);
+      assert.match(text, /\nReload the page/, part);
+      console.log(`      ${which}: ${part} ${bytes ? 'spoilt' : 'missing'}: said in ${Date.now() - started} ms`);
       await page.close();
     } finally {
       broken.close();
     }
+  }
+}, BothBrowsers);
+
+// --- The offline copy -------------------------------------------------------------------------
+
+const sha256 = (bytes) => require('crypto').createHash('sha256').update(bytes).digest('hex');
+
+// The site served from a folder of its own on one port that stays the same while the server is
+// stopped and started again (offline and back); a file's bytes can be replaced. Answers as
+// Python's server does (Last-Modified, If-Modified-Since, no Cache-Control), and counts the bytes
+// of each body it sends.
+async function siteServer() {
+  const http = require('http');
+  const dir = lib.tempDir('jewelwell-own-site-');
+  for (const name of fs.readdirSync(lib.Site)) fs.copyFileSync(path.join(lib.Site, name), path.join(dir, name));
+  const sent = {};
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+                 '.wasm': 'application/wasm', '.png': 'image/png', '.webmanifest': 'application/manifest+json'};
+  const answer = (req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname.slice(1)) || 'index.html';
+    const file = path.join(dir, name);
+    if (name.includes('..') || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404, {'Content-Type': 'text/plain'});
+      return res.end('not here');
+    }
+    const stat = fs.statSync(file), modified = new Date(Math.floor(stat.mtimeMs / 1000) * 1000);
+    const since = Date.parse(req.headers['if-modified-since'] || '');
+    if (since >= modified.getTime()) {
+      res.writeHead(304, {'Last-Modified': modified.toUTCString()});
+      return res.end();
+    }
+    const bytes = fs.readFileSync(file);
+    sent[name] = (sent[name] || 0) + bytes.length;
+    res.writeHead(200, {'Content-Type': types[path.extname(name)] || 'application/octet-stream',
+                        'Content-Length': bytes.length, 'Last-Modified': modified.toUTCString()});
+    res.end(bytes);
+  };
+  let server = http.createServer(answer);
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const port = server.address().port;
+  const stop = () => new Promise((done) => {
+    server.closeAllConnections();
+    server.close(done);
+  });
+  return {
+    url: `http://127.0.0.1:${port}/`, dir, sent,
+    stop,
+    async start() {
+      server = http.createServer(answer);
+      await new Promise((done) => server.listen(port, '127.0.0.1', done));
+    },
+    // Another file's bytes under name, dated a minute later so that no cache takes them for the old.
+    replace(name, bytes) {
+      const file = path.join(dir, name);
+      fs.writeFileSync(file, bytes);
+      const later = new Date(Date.now() + 60000);
+      fs.utimesSync(file, later, later);
+    },
+    close: stop,
+  };
+}
+
+// The offline copy as the page's origin holds it: each kept file's SHA-256, by name.
+const offlineCopy = (page) => page.evaluate(async () => {
+  const out = {};
+  for (const name of (await caches.keys()).filter((n) => n.startsWith('jewelwell-'))) {
+    const cache = await caches.open(name);
+    for (const request of await cache.keys()) {
+      const bytes = await (await cache.match(request)).arrayBuffer();
+      const sum = Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)),
+                             (b) => b.toString(16).padStart(2, '0')).join('');
+      out[new URL(request.url).pathname.slice(1) || './'] = sum;
+    }
+  }
+  return out;
+});
+const offlineReady = (page) => page.waitForFunction(async () => {
+  const reg = await navigator.serviceWorker.getRegistration();
+  return reg && reg.active && reg.active.state === 'activated' && navigator.serviceWorker.controller &&
+         (await caches.keys()).some((n) => n.startsWith('jewelwell-'));
+}, {timeout: 20000, polling: 200});
+// The site's files as the offline copy should hold them, by name.
+const siteSums = (dir) => {
+  const source = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  return Object.fromEntries(Array.from(source.matchAll(/^ {2}'([^']+)': '([0-9a-f]{64})',$/gm), (m) => [m[1], m[2]]));
+};
+
+test('a first visit downloads each file of the site once, and the offline copy is made of them',
+     async ({browser, which}) => {
+  const server = await siteServer();
+  try {
+    const page = await openGame(browser, server.url, which);
+    await waitForStart(page);
+    await page.click('#overlay');
+    await offlineReady(page);
+    const sums = siteSums(server.dir);
+    assert.deepEqual(await offlineCopy(page), sums, 'the offline copy is not the site');
+    const site = Object.keys(sums).filter((n) => n !== './').concat('sw.js')
+        .reduce((total, name) => total + fs.statSync(path.join(server.dir, name)).size, 0);
+    const got = Object.values(server.sent).reduce((a, b) => a + b, 0);
+    console.log(`      ${which}: first visit ${got} bytes sent, the site ${site} bytes`);
+    for (const [name, bytes] of Object.entries(server.sent)) {
+      assert.ok(bytes <= fs.statSync(path.join(server.dir, name)).size, `${name} was sent ${bytes} bytes`);
+    }
+    assert.deepEqual(page.jwErrors, []);
+  } finally {
+    await server.close();
+  }
+}, BothBrowsers);
+
+test('the offline copy keeps only files whose bytes are the site\'s, and the next visit with a ' +
+     'network mends a spoilt one', async ({browser, which}) => {
+  const server = await siteServer();
+  try {
+    // A picture cut short on the server (a copy half done): the page plays, nothing is kept.
+    const picture = fs.readFileSync(path.join(server.dir, 'back3.pic'));
+    server.replace('back3.pic', picture.subarray(0, 1000));
+    const page = await openGame(browser, server.url, which);
+    await waitForStart(page);
+    await page.click('#overlay');
+    await sleep(3000);
+    assert.deepEqual(await offlineCopy(page), {}, 'a copy was kept with a short picture');
+    // Whole again: the next visit keeps the site.
+    server.replace('back3.pic', picture);
+    await page.reload();
+    await waitForStart(page);
+    await offlineReady(page);
+    const sums = siteSums(server.dir);
+    assert.deepEqual(await offlineCopy(page), sums);
+    // The kept program spoilt, and no network: the page says which file and why, at once.
+    await page.evaluate(async () => {
+      const cache = await caches.open((await caches.keys()).find((n) => n.startsWith('jewelwell-')));
+      const whole = await (await cache.match('jewelwell.wasm')).arrayBuffer();
+      await cache.put('jewelwell.wasm', new Response(whole.slice(0, whole.byteLength >> 1),
+                                                     {headers: {'Content-Type': 'application/wasm'}}));
+    });
+    await server.stop();
+    await page.reload();
+    await page.waitForFunction(() => /cannot run/.test(document.getElementById('overlay').textContent), {timeout: 5000});
+    assert.match(await overlayOf(page), /^The game cannot run: a part of the game could not be loaded \(jewelwell\.wasm: the server answered 503 the offline copy of jewelwell\.wasm is spoilt, and the server cannot be reached\)\.\nReload the page/);
+    // With the network back, the next visit plays and the copy is whole again.
+    await server.start();
+    await page.reload();
+    await waitForStart(page);
+    assert.deepEqual(await offlineCopy(page), sums);
+    await page.click('#overlay');
+    await page.waitForFunction(() => window.jewelwellFrame());
+  } finally {
+    await server.close();
+  }
+}, BothBrowsers);
+
+test('the offline copy is made where the browser tells nothing of its storage', async ({browser}) => {
+  const server = await siteServer();
+  try {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => {
+      Object.defineProperty(Navigator.prototype, 'storage', {get: () => undefined, configurable: true});
+    });
+    await page.goto(server.url);
+    await waitForStart(page);
+    assert.equal(await page.evaluate(() => navigator.storage), undefined);
+    await offlineReady(page);
+    assert.deepEqual(await offlineCopy(page), siteSums(server.dir));
+  } finally {
+    await server.close();
   }
 });
 
