@@ -704,7 +704,7 @@ test('the offline copy keeps only files whose bytes are the site\'s, and the nex
     await server.stop();
     await page.reload();
     await page.waitForFunction(() => /cannot run/.test(document.getElementById('overlay').textContent), {timeout: 5000});
-    assert.match(await overlayOf(page), /^The game cannot run: a part of the game could not be loaded \(jewelwell\.wasm: the server answered 503 the offline copy of jewelwell\.wasm is spoilt, and the server cannot be reached\)\.\nReload the page/);
+    assert.match(await overlayOf(page), /^The game cannot run: a part of the game could not be loaded \(jewelwell\.wasm: the offline copy of jewelwell\.wasm is spoilt, and the server cannot be reached\)\.\nReload the page/);
     // With the network back, the next visit plays and the copy is whole again.
     await server.start();
     await page.reload();

@@ -6,6 +6,8 @@
 
 // The longest a download may go without a byte before it counts as failed.
 const StallMs = 20000;
+// The header of the offline copy's own answers.
+const OfflineAnswer = 'X-Jewelwell-Offline-Copy';
 
 window.jewelwellLoad = (Module, progress) => {
   const parts = [{got: 0, total: 0}, {got: 0, total: 0}];
@@ -27,6 +29,8 @@ window.jewelwellLoad = (Module, progress) => {
     try {
       alive();
       const response = await fetch(url, {signal: stop.signal});
+      // The offline copy answers for itself when it cannot serve a file (sw.js).
+      if (!response.ok && response.headers.get(OfflineAnswer)) throw new Error(response.statusText);
       if (!response.ok) throw new Error(`the server answered ${response.status} ${response.statusText}`);
       // A server that compresses gives the compressed length: the count then only grows past it.
       part.total = Number(response.headers.get('Content-Length')) || 1;
