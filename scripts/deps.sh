@@ -3,7 +3,7 @@
 
 # What building and running the game and its picture tool needs.
 jewelwell_play_packages=(
-  cmake make g++ pkg-config libsdl2-dev libpng-dev
+  cmake make g++ pkg-config libsdl2-dev libpng-dev libx11-dev
 )
 # What the tests, the sanitizer and fuzz builds, the benchmarks and the window tests add.
 jewelwell_check_packages=(
