@@ -13,6 +13,7 @@ jewelwell_check_packages=(
   dpkg-dev lintian appstream desktop-file-utils groff-base
   man-db autopkgtest diffoscope-minimal xauth
   firefox-esr git
+  webkit2gtk-driver libwebkit2gtk-4.1-0
 )
 
 jewelwell_install_missing() {  # jewelwell_install_missing [play|check|web ...]: default play check

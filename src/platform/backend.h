@@ -41,6 +41,9 @@ class Backend {
   virtual void Run(void (*entry)()) { entry(); }
   // What the program asks the player for now (NowAsking).
   virtual void Ask(Asking) {}
+  // Words for a screen reader (SayShown, SayStanding); a machine without one ignores them.
+  virtual void Say(ScreenPart, std::string_view, const std::vector<std::string>&) {}
+  virtual void Stand(std::string_view) {}
 };
 
 // The backend the services use; nullptr before start-up. Installing one also catches the

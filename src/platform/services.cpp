@@ -143,6 +143,14 @@ void NowAsking(Asking what) {
   if (backend) backend->Ask(what);
 }
 
+void SayShown(ScreenPart part, std::string_view heading, const std::vector<std::string>& items) {
+  if (backend) backend->Say(part, heading, items);
+}
+
+void SayStanding(std::string_view words) {
+  if (backend) backend->Stand(words);
+}
+
 void DelayMs(uint32_t ms) {
   CheckBreak();
   keyboard.idle = false;
