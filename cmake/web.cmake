@@ -28,7 +28,7 @@ set_target_properties(jewelwell_web PROPERTIES
 target_compile_options(jewelwell_web PRIVATE -Oz -flto)
 set(JEWELWELL_WEB_EXPORTS
   _main _malloc _free _jw_web_check_picture _jw_web_png_begin _jw_web_png_feed _jw_web_png_end
-  _jw_web_png_picture _jw_web_control _jw_web_type_key _jw_web_keep_picture)
+  _jw_web_png_picture _jw_web_control _jw_web_all_up _jw_web_type_key _jw_web_keep_picture)
 string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
 # Code that never waits needs no ASYNCIFY instrumentation, which adds much to its size: the
 # picture library with the backgrounds' generator, and the script reader's lines, which come and
