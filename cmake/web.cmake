@@ -44,7 +44,7 @@ target_link_options(jewelwell_web PRIVATE
 
 # The page: copied beside the program.
 set(JEWELWELL_PAGE_FILES index.html page.js page.css storage.js png_drop.js)
-list(APPEND JEWELWELL_PAGE_FILES loader.js touch.js touch.css manifest.webmanifest)
+list(APPEND JEWELWELL_PAGE_FILES loader.js touch.js portrait_view.js touch.css manifest.webmanifest)
 foreach(file ${JEWELWELL_PAGE_FILES})
   configure_file(src/platform/web/site/${file} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)
 endforeach()
