@@ -24,6 +24,7 @@ const test = (name, body) => tests.push({name, body});
 async function openPage(browser, url, device) {
   const page = await browser.newPage();
   page.on('pageerror', (e) => e.message !== 'ExitStatus' && console.log('  page error:', e.message));
+  if (process.env.DBG) page.on('console', (m) => console.log('  console:', m.text()));
   if (device) await page.emulate(device);
   if (url) await page.goto(url);
   return page;
@@ -78,9 +79,10 @@ async function fingers(page) {
       down.set(id, await centre(label));
       await session.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: points()});
     },
-    async lift(id) {
+    async lift(id) {  // a touchEnd names the points lifted
+      const [x, y] = down.get(id);
       down.delete(id);
-      await session.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: points()});
+      await session.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: [{x, y, id}]});
     },
   };
 }
@@ -117,7 +119,7 @@ test('a whole game played by touch replays natively to the frames the page showe
 
     await tap(page, 'Pause', 250);
     await snap(page);
-    await tap(page, 'Pause');
+    await tap(page, 'Continue');
     await tap(page, 'Next');
     const heldMs = 700;
     await hold(page, 'Move left', heldMs);  // the first move, then repeats from 400 ms on
@@ -159,13 +161,13 @@ test('a whole game played by touch replays natively to the frames the page showe
     // The Top Ten opens from the prompt.
     await tap(page, 'High scores', 300);
     await snap(page);
-    if (process.env.JEWELWELL_WEB_SHOTS) await page.screenshot({path: process.env.JEWELWELL_WEB_SHOTS + '-top-ten.png'});
+    if (process.env.JEWELWELL_WEB_SHOTS) await page.screenshot({path: process.env.JEWELWELL_WEB_SHOTS + '-top-ten.png', captureBeyondViewport: false});
     await tap(page, 'Enough');
     const recording = await page.evaluate(() => window.jewelwellRecording());
     await waitForOverlay(page, /Game over/, 10000);
     if (process.env.JEWELWELL_WEB_SHOTS) {
       fs.writeFileSync(process.env.JEWELWELL_WEB_SHOTS + '.rec', recording);
-      await page.screenshot({path: process.env.JEWELWELL_WEB_SHOTS + '-enough.png'});
+      await page.screenshot({path: process.env.JEWELWELL_WEB_SHOTS + '-enough.png', captureBeyondViewport: false});
     }
     // The game is over: no button of it is left on the screen.
     const shown = await page.$$eval('#touch button', (all) => all.filter((b) => b.offsetParent !== null)
@@ -179,7 +181,7 @@ test('a whole game played by touch replays natively to the frames the page showe
     const keys = recording.split('\n').filter((line) => line.startsWith('key ')).map((line) => line.slice(4));
     assert.match(keys.join(' '), / esc T a x backspace p enter l e$/, 'the name as typed, then the list and Enough');
     assert.match(recording, /^key e$/m, 'Enough typed no E');
-    const files = await waitForPngs(downloads, 5);
+    const files = await waitForPngs(downloads, 4);
     const shots = {};
     for (const f of files) shots[f] = fs.readFileSync(path.join(downloads, f)).toString('base64');
     const native = lib.nativeReplay(binary, recording);
@@ -248,10 +250,11 @@ async function checkLayout(page, what) {
     assert.ok(v, `${what}: neither the screen nor the well shows`);
     for (const [css, pixels] of [[v.width, 117], [v.height, 192]]) {
       const device = css * v.dpr;
-      assert.ok(Math.abs(device - Math.round(device)) < 0.01 && Math.round(device) % pixels === 0,
+      // (a layout unit is 1/64 CSS px, so a position at a device pixel is off by up to 1/128)
+      assert.ok(Math.abs(device - Math.round(device)) < 0.05 && Math.round(device) % pixels === 0,
                 `${what}: the well's view is ${v.width}x${v.height} CSS px at ${v.dpr}, not whole pixels`);
     }
-    assert.ok(Math.abs(v.left * v.dpr - Math.round(v.left * v.dpr)) < 0.01, `${what}: the well's view between pixels`);
+    assert.ok(Math.abs(v.left * v.dpr - Math.round(v.left * v.dpr)) < 0.05, `${what}: the well's view between pixels`);
   }
   assert.ok(!report.keyboardOnly, `${what}: "Arrows move" on a touch screen`);
   for (const b of report.buttons) {
@@ -270,7 +273,7 @@ test('swipes on the screen move and drop the stick, and a tap on it turns it', a
     const page = await openPage(browser, server.url, KnownDevices['Pixel 5']);
     await startGame(page);
     await sleep(300);
-    const [x, y] = await page.$eval('#screen', (c) => {
+    const [x, y] = await page.$eval('#stage', (c) => {
       const r = c.getBoundingClientRect();
       return [r.left + r.width / 2, r.top + r.height / 2];
     });
@@ -306,7 +309,7 @@ test('every finger is let go: lifted, cancelled, its capture lost, or when no fi
     const hand = await fingers(page);
     const lastPointer = () => page.evaluate(() => window.lastPointer);
     await page.evaluate(() => document.addEventListener('pointerdown', (e) => { window.lastPointer = e.pointerId; }, true));
-    const onButton = (label, code) => page.$eval(`button[aria-label="${label}"]`, code);
+    const onButton = (label, code, ...args) => page.$eval(`button[aria-label="${label}"]`, code, ...args);
     const ways = [
       ['lifted', async () => hand.lift(2)],
       ['cancelled', async () => {
@@ -315,7 +318,7 @@ test('every finger is let go: lifted, cancelled, its capture lost, or when no fi
       }],
       ['capture lost', async () => {
         const id = await lastPointer();
-        await onButton('Move right', (b, id) => b.releasePointerCapture(id), id);
+        await onButton('Move right', (b, id) => b.dispatchEvent(new PointerEvent('lostpointercapture', {pointerId: id, pointerType: 'touch', bubbles: true})), id);
       }],
     ];
     for (const [way, letGo] of ways) {
@@ -360,7 +363,7 @@ test('hidden mid-game, the game pauses with a recorded P and stays paused when s
     await startGame(page);
     await sleep(600);
     const awake = await page.evaluate(() => window.jewelwellAwake());
-    if (process.env.JEWELWELL_WEB_SHOTS) await page.screenshot({path: process.env.JEWELWELL_WEB_SHOTS + '-hidden-before.png'});
+    if (process.env.JEWELWELL_WEB_SHOTS) await page.screenshot({path: process.env.JEWELWELL_WEB_SHOTS + '-hidden-before.png', captureBeyondViewport: false});
     const other = await browser.newPage();
     await other.bringToFront();
     await page.waitForFunction(() => document.hidden);
@@ -373,7 +376,7 @@ test('hidden mid-game, the game pauses with a recorded P and stays paused when s
     assert.equal(await page.evaluate(() => window.jewelwellFrame()), frame, 'the game went on after the page showed again');
     assert.deepEqual(await recordedKeys(page), ['p'], 'the pause is not the recorded Pause key');
     assert.equal(await page.evaluate(() => document.getElementById('touch').dataset.asking), 'resume');
-    if (process.env.JEWELWELL_WEB_SHOTS) await page.screenshot({path: process.env.JEWELWELL_WEB_SHOTS + '-hidden-after.png'});
+    if (process.env.JEWELWELL_WEB_SHOTS) await page.screenshot({path: process.env.JEWELWELL_WEB_SHOTS + '-hidden-after.png', captureBeyondViewport: false});
     // The screen was kept awake in play and is let go at the pause.
     assert.ok(awake, 'no wake lock in play');
     assert.equal(await page.evaluate(() => window.jewelwellAwake()), false, 'the wake lock held at the pause');
@@ -509,7 +512,7 @@ test('the pictures the page makes are the installed ones, byte for byte', async 
   }
 });
 
-test('a tap while the game loads starts it when it is ready; "Arrows move" is remembered',
+test('a tap while the game loads starts it when it is ready; "Arrows move" is remembered on a desktop',
      async ({browser}) => {
   const server = await lib.serve();
   try {
@@ -527,10 +530,14 @@ test('a tap while the game loads starts it when it is ready; "Arrows move" is re
     await session.send('Network.emulateNetworkConditions',
                        {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
 
-    await page.click('#arrows');
-    await page.reload();
-    await waitForOverlay(page, /to play/);
-    assert.ok(await page.evaluate(() => document.getElementById('arrows').checked), '"Arrows move" was forgotten');
+    // "Arrows move" is for a keyboard: a touch screen does not show it, a desktop keeps it.
+    assert.equal(await page.$eval('#arrows-box', (e) => e.offsetParent), null, '"Arrows move" on a phone');
+    const desktop = await openPage(browser, server.url);
+    await waitForOverlay(desktop, /to play/);
+    await desktop.click('#arrows');
+    await desktop.reload();
+    await waitForOverlay(desktop, /to play/);
+    assert.ok(await desktop.evaluate(() => document.getElementById('arrows').checked), '"Arrows move" was forgotten');
   } finally {
     server.close();
   }

@@ -41,6 +41,11 @@
   };
   // Every button a finger holds now, so that all can be let go at once.
   const holding = new Set();
+  // When a finger last pressed or left a button: the tap's click must not land on what the
+  // button's answer put in its place (Enough ends the game, and the page's "play again" takes
+  // its spot, before the finger is up).
+  const ClickAfterMs = 600;
+  let lastTouched = -Infinity;
   for (const [command, label, face, group] of Buttons) {
     const button = document.createElement('button');
     button.type = 'button';
@@ -53,6 +58,7 @@
     button.jwFingers = fingers;
     const letGo = (event) => {
       if (!fingers.delete(event.pointerId)) return;
+      lastTouched = event.timeStamp;
       send(command, false, event.pointerId, event.timeStamp);
       if (!fingers.size) {
         button.classList.remove('held');
@@ -61,6 +67,7 @@
     };
     button.addEventListener('pointerdown', (event) => {
       event.preventDefault();  // no focus, no emulated mouse, no text selection
+      lastTouched = event.timeStamp;
       if (fingers.has(event.pointerId)) return;
       fingers.add(event.pointerId);
       holding.add(button);
@@ -91,6 +98,13 @@
     holding.clear();
     if (Module.jwAllUp) Module.jwAllUp(ms);
   };
+  window.addEventListener('click', (event) => {
+    if (event.detail === 0 || panel.contains(event.target)) return;
+    if (event.timeStamp - lastTouched < ClickAfterMs) {
+      event.stopPropagation();
+      event.preventDefault();
+    }
+  }, true);
   const lastFingerUp = (event) => {
     if (event.touches.length === 0) letAllGo(event.timeStamp);
   };
