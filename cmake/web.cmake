@@ -52,7 +52,7 @@ endforeach()
 # The icons, drawn by the native build from the game's tiles (jewelwell_web_icons), beside its
 # pictures.
 set(JEWELWELL_WEB_ICONS_DIR "${JEWELWELL_PICTURES_DIR}/../web-icons")
-set(JEWELWELL_WEB_ICONS icon-192.png icon-512.png)
+set(JEWELWELL_WEB_ICONS icon-192.png icon-512.png icon-maskable-192.png icon-maskable-512.png)
 foreach(file ${JEWELWELL_WEB_ICONS})
   if(NOT EXISTS "${JEWELWELL_WEB_ICONS_DIR}/${file}")
     message(FATAL_ERROR "JEWELWELL_WEB_ICONS_DIR must hold the icons the native build draws")

@@ -464,29 +464,59 @@ test('after one visit the site plays offline, with its table', async ({browser})
   }
 });
 
-test('the manifest parses, and its icons and the favicon load', async ({browser}) => {
+test('the manifest parses, with its id, a portrait display and maskable icons; its icons and the favicon load',
+     async ({browser}) => {
   const server = await lib.serve();
   try {
     const page = await openPage(browser, server.url);
     const found = await page.evaluate(async () => {
       const link = document.querySelector('link[rel="manifest"]');
       const manifest = await (await fetch(link.href)).json();
+      // A maskable icon's pixels: whether all are opaque, and whether every one outside the safe
+      // circle (80% of the size, in the middle) is the background's.
+      const look = (image) => {
+        const c = new OffscreenCanvas(image.naturalWidth, image.naturalHeight);
+        const g = c.getContext('2d');
+        g.drawImage(image, 0, 0);
+        const size = c.width, rgba = g.getImageData(0, 0, size, size).data;
+        let opaque = true, artOutside = 0;
+        for (let y = 0; y < size; y++) {
+          for (let x = 0; x < size; x++) {
+            const i = 4 * (y * size + x);
+            if (rgba[i + 3] !== 255) opaque = false;
+            const outside = Math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2) > 0.4 * size;
+            if (outside && [0, 1, 2].some((k) => rgba[i + k] !== rgba[k])) artOutside++;
+          }
+        }
+        return {opaque, artOutside};
+      };
       const load = (src) => new Promise((done) => {
         const image = new Image();
-        image.onload = () => done([image.naturalWidth, image.naturalHeight]);
+        image.onload = () => done({size: [image.naturalWidth, image.naturalHeight], ...look(image)});
         image.onerror = () => done(null);
         image.src = new URL(src, link.href).href;
       });
       const icons = [];
-      for (const icon of manifest.icons) icons.push({sizes: icon.sizes, loaded: await load(icon.src)});
+      for (const icon of manifest.icons) icons.push({sizes: icon.sizes, purpose: icon.purpose, loaded: await load(icon.src)});
       return {manifest, icons, favicon: await load(document.querySelector('link[rel="icon"]').href)};
     });
     assert.equal(found.manifest.name, 'jewelwell');
     assert.ok(found.manifest.short_name);
+    assert.ok(found.manifest.id, 'no id: an installed copy would be known by its start address only');
     assert.ok(['fullscreen', 'standalone'].includes(found.manifest.display));
+    assert.match(found.manifest.orientation, /^portrait/);
     assert.match(found.manifest.theme_color, /^#[0-9a-f]{6}$/i);
-    assert.deepEqual(found.icons.map((i) => i.sizes).sort(), ['192x192', '512x512']);
-    for (const icon of found.icons) assert.deepEqual(icon.loaded, icon.sizes.split('x').map(Number), icon.sizes);
+    const kinds = found.icons.map((i) => `${i.purpose} ${i.sizes}`).sort();
+    assert.deepEqual(kinds, ['any 192x192', 'any 512x512', 'maskable 192x192', 'maskable 512x512']);
+    for (const icon of found.icons) {
+      const what = `${icon.purpose} ${icon.sizes}`;
+      assert.ok(icon.loaded, `${what} does not load`);
+      assert.deepEqual(icon.loaded.size, icon.sizes.split('x').map(Number), what);
+      if (icon.purpose === 'maskable') {
+        assert.ok(icon.loaded.opaque, `${what} is not opaque`);
+        assert.equal(icon.loaded.artOutside, 0, `${what}: the art leaves the safe zone`);
+      }
+    }
     assert.ok(found.favicon, 'the favicon does not load');
   } finally {
     server.close();
