@@ -357,8 +357,6 @@ test('hidden mid-game, the game pauses with a recorded P and stays paused when s
      async ({browser}) => {
   const server = await lib.serve();
   try {
-    const context = browser.defaultBrowserContext();
-    await context.overridePermissions(server.url, ['wake-lock-screen']).catch(() => {});
     const page = await openPage(browser, server.url, KnownDevices['iPhone 13']);
     await startGame(page);
     await sleep(600);
