@@ -65,7 +65,8 @@ TEST_F(HoldRepeatTest, OnlyItsOwnHolderLetsItGo) {
 // A held control's repeats from firstMs until the two seconds are over.
 std::string Repeats(char key, uint64_t firstMs) {
   std::string out;
-  for (uint64_t ms = firstMs; ms < 2000; ms += 50) out += " " + std::string(1, key) + std::to_string(ms);
+  for (uint64_t ms = firstMs; ms < 2000; ms += 50)
+    out += " " + std::string(1, key) + std::to_string(ms);
   return out;
 }
 
@@ -84,8 +85,9 @@ TEST_F(HoldRepeatTest, EachHolderRepeatsOnItsOwnAndANewPressByItTakesThePlaceOfT
   timeline_.Release(1, 500 * Ms);
   timeline_.Delay(880);
   timeline_.Press(Keys(Command::MoveRight), 1300 * Ms, 2);  // the same finger, slid across
-  EXPECT_EQ(TypedInTwoSeconds(), "j0 j400 _420 j450 _820 _870 _920 _970 _1020 _1070 _1120 _1170 "
-                                 "_1220 _1270 l1300 l1700 l1750 l1800 l1850 l1900 l1950");
+  EXPECT_EQ(TypedInTwoSeconds(),
+            "j0 j400 _420 j450 _820 _870 _920 _970 _1020 _1070 _1120 _1170 "
+            "_1220 _1270 l1300 l1700 l1750 l1800 l1850 l1900 l1950");
 }
 
 TEST_F(HoldRepeatTest, PressesNeverLetGoHoldOnlyTheNewestFewAndNothingOnceAllAreLetGo) {
