@@ -176,6 +176,8 @@
   const toggleFullscreen = () => {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
+    } else if (!$('stage').requestFullscreen) {
+      say('This browser has no fullscreen for a page; added to the home screen, the game fills it.');
     } else {
       $('stage').requestFullscreen().catch((e) => say('No fullscreen: ' + e.message));
     }
