@@ -80,10 +80,6 @@ void CheckBreak() {
   if (breakRequested) ExitProgram(ExitBreak);
 }
 
-void OnSignal(int) {
-  breakRequested = 1;
-}
-
 }  // namespace
 
 // The first poll that finds nothing answers at once, like the PC's; only a poll repeated with
@@ -174,13 +170,6 @@ void ErrorStop(int number, const char* place) {
   }
   std::fflush(stderr);
   std::exit(number);
-}
-
-void CatchSignals() {
-  struct sigaction action = {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 void InstallBackend(Backend* installed) {
