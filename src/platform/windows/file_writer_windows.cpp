@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <random>
 
@@ -46,9 +47,11 @@ constexpr size_t TempLetters = 6;
 constexpr DWORD LockRetryMs = 10;
 constexpr int UnfinishedSlots = 4;
 constexpr size_t WidePathMax = 32768;
-// The file every game that writes in a folder locks, so that two take turns; hidden, and kept
-// (removing a lock file would let a third game lock a new one while the second holds the old).
-constexpr wchar_t LockFileName[] = L"jewelwell.lock";
+// The file every game that writes in a folder locks, so that two take turns: in the system's
+// temporary folder (nothing is added to the player's), named after the folder's volume and
+// index, which every name of the folder shares; kept, since removing a lock file would let a
+// third game lock a new one while the second holds the old.
+constexpr wchar_t LockFilePrefix[] = L"jewelwell-folder-lock-";
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr mode_t ReadOnlyMode = 0444;
 constexpr mode_t WritableMode = 0666;
@@ -471,28 +474,50 @@ bool FolderLock::Take(const std::string& path, double seconds, int* error, GiveU
   return TakeFolder(folder, seconds, error, giveUp);
 }
 
+namespace {
+
+// The lock file of folder (see LockFilePrefix); empty with errno set when the folder cannot be
+// looked at.
+std::wstring LockFileOf(const std::string& folder) {
+  const HANDLE handle = ::CreateFileW(Utf16(folder).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = ErrnoFromWindows(::GetLastError());
+    return {};
+  }
+  BY_HANDLE_FILE_INFORMATION file{};
+  const bool described = ::GetFileInformationByHandle(handle, &file) != 0;
+  ::CloseHandle(handle);
+  if (!described) {
+    errno = ErrnoFromWindows(::GetLastError());
+    return {};
+  }
+  if ((file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    errno = ENOTDIR;
+    return {};
+  }
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(std::size(temp), temp);
+  wchar_t name[64];
+  std::swprintf(name, std::size(name), L"%ls%08lx-%08lx%08lx", LockFilePrefix,
+                file.dwVolumeSerialNumber, file.nFileIndexHigh, file.nFileIndexLow);
+  return std::wstring(temp, length) + name;
+}
+
+}  // namespace
+
 bool FolderLock::TakeFolder(const std::string& folder, double seconds, int* error, GiveUp giveUp) {
   Release();
-  const std::wstring lockPath = Joined(folder, LockFileName);
-  HANDLE handle = ::CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  const std::wstring lockPath = LockFileOf(folder);
+  if (lockPath.empty()) {
+    *error = errno;
+    return false;
+  }
+  const HANDLE handle = ::CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    // A folder the game may not write in is locked by reading its lock file, or not at all:
-    // nothing will be written there.
-    handle = ::CreateFileW(lockPath.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      const DWORD last = ::GetLastError();
-      if (last == ERROR_ACCESS_DENIED || last == ERROR_FILE_NOT_FOUND) {
-        const DWORD attributes = ::GetFileAttributesW(Utf16(folder).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-          fd_ = -2;  // held in name only: no other game can write there either
-          return true;
-        }
-      }
-      *error = ErrnoFromWindows(last);
-      return false;
-    }
+    *error = ErrnoFromWindows(::GetLastError());
+    return false;
   }
   const long tries = static_cast<long>(seconds * 1000 / LockRetryMs) + 1;
   for (long k = 0; k < tries; ++k) {
