@@ -1,3 +1,4 @@
+cmake_policy(SET CMP0053 NEW)
 # Makes the Windows zip (cmake -P, from cmake/windows_zip.cmake): the files put in STAGE with
 # fixed modes, then zipped in a fixed order with every date the changelog's last entry's.
 file(REMOVE_RECURSE ${STAGE})
@@ -45,8 +46,14 @@ if(index LESS 10)
 endif()
 string(REGEX REPLACE "-[A-Za-z]+-" "-${index}-" when "${when}")
 file(REMOVE ${ZIP})
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip "--mtime=${when} UTC"
-  -- ${entries} WORKING_DIRECTORY ${STAGE}/.. RESULT_VARIABLE failed)
+# zip -X stores no extra fields (a file's access and change times, its owner): what remains is
+# each file's name, bytes, mode and date, which is the changelog's, taken in UTC.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC touch -d "${when}" ${entries}
+  WORKING_DIRECTORY ${STAGE}/.. RESULT_VARIABLE failed)
+if(NOT failed)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC zip -X -q -D ${ZIP} ${entries}
+    WORKING_DIRECTORY ${STAGE}/.. RESULT_VARIABLE failed)
+endif()
 if(failed)
   message(FATAL_ERROR "cannot make ${ZIP}")
 endif()

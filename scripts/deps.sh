@@ -16,9 +16,9 @@ jewelwell_check_packages=(
 )
 
 # What the Windows build (./windows) adds: the cross compiler, wine64 to run Windows programs
-# (the picture generator, the tests), dpkg-dev to unpack Debian's sources.
+# (the picture generator, the tests), dpkg-dev to unpack Debian's sources, zip for the zip.
 jewelwell_windows_packages=(
-  g++-mingw-w64-x86-64-posix wine64 dpkg-dev
+  g++-mingw-w64-x86-64-posix wine64 dpkg-dev zip
 )
 
 jewelwell_install_missing() {  # jewelwell_install_missing [play|check|web ...]: default play check
