@@ -12,7 +12,7 @@ jewelwell_check_packages=(
   libx11-dev libxtst-dev
   dpkg-dev lintian appstream desktop-file-utils groff-base
   man-db autopkgtest diffoscope-minimal xauth
-  firefox-esr
+  firefox-esr git
 )
 
 # What the Windows build (./windows) adds: the cross compiler, wine64 to run Windows programs

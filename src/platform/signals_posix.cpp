@@ -1,5 +1,5 @@
 // The ways a POSIX system asks the program to stop (backend.h's CatchSignals): Ctrl+C, a
-// kill, and the terminal closing each ask for the break.
+// kill, and the terminal closing each ask for the break, naming the signal.
 #include <csignal>
 
 #include "platform/backend.h"
@@ -8,11 +8,24 @@ namespace jw {
 
 namespace {
 
-void OnSignal(int) {
-  RequestBreak();
+void OnSignal(int number) {
+  RequestBreakForSignal(number);
 }
 
 }  // namespace
+
+const char* SignalCause(int number) {
+  switch (number) {
+    case SIGINT:
+      return "Ctrl+C (SIGINT)";
+    case SIGHUP:
+      return "the terminal closing (SIGHUP)";
+    case SIGTERM:
+      return "a request to stop (SIGTERM)";
+    default:
+      return "a signal";
+  }
+}
 
 void CatchSignals() {
   struct sigaction action = {};
