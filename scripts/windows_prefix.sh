@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds zlib, libpng and SDL2 for Windows from Debian's own source packages into PREFIX, once:
+# Builds zlib, libpng, SDL2 (and GoogleTest for the tests) for Windows from Debian's own source packages into PREFIX, once:
 # a later run with the same source versions finds PREFIX made and does nothing. The sources are
 # fetched with apt-get source through a private apt configuration under WORK (a deb-src line for
 # the machine's own mirror), so the system's apt sources stay as they are.
@@ -8,7 +8,7 @@ set -euo pipefail
 work=$(realpath -m "$1")
 prefix=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")/.." && pwd)
-packages=(zlib libpng1.6 libsdl2)
+packages=(zlib libpng1.6 libsdl2 googletest)
 host=x86_64-w64-mingw32
 jobs=$(($(nproc) < 8 ? $(nproc) : 8))
 
@@ -81,6 +81,12 @@ build_libpng() {
 build_libsdl2() {
   cmake_cross "$1" "$work/build/sdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL2_DISABLE_SDL2MAIN=OFF -DSDL_STATIC_PIC=OFF
+}
+
+# GoogleTest, for the unit tests that ./check runs under wine.
+build_googletest() {
+  cmake_cross "$1" "$work/build/googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
+    -Dgtest_disable_pthreads=OFF
 }
 
 fetch_sources

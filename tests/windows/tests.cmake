@@ -29,3 +29,37 @@ add_test(NAME windows_window_play
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/window/play_test.sh ${CMAKE_BINARY_DIR}/jewelwell-under-wine)
 set_tests_properties(windows_window_play PROPERTIES FIXTURES_REQUIRED wine
   SKIP_RETURN_CODE 77 RESOURCE_LOCK xdisplay LABELS "windows;window" TIMEOUT 180)
+
+# The unit tests that mean the same on Windows (the rules, the screen, the dialogs, the
+# services, the replays, the window's keys, pads and picture), cross-built and run under wine,
+# one process each. The others test POSIX itself (fork, signals, file modes, links).
+find_package(GTest CONFIG REQUIRED)
+set(JEWELWELL_WINDOWS_UNIT_TESTS board game_loop game_views headless hold_repeat matches replays
+  scores_dialogs screen_background screen_frame_buffer screen_palette screen_rows
+  screen_snapshot screen_text sdl_keys sdl_pad sdl_present services shared_folder_lock)
+set(JEWELWELL_WINDOWS_TEST_SOURCES)
+foreach(name ${JEWELWELL_WINDOWS_UNIT_TESTS})
+  list(APPEND JEWELWELL_WINDOWS_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/${name}_test.cpp)
+endforeach()
+file(GLOB JEWELWELL_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_executable(jewelwell_tests ${JEWELWELL_WINDOWS_TEST_SOURCES} ${JEWELWELL_TEST_SUPPORT}
+  ${CMAKE_SOURCE_DIR}/src/app/play_folder.cpp ${CMAKE_SOURCE_DIR}/src/app/replay_folder.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/app_system_windows.cpp
+  ${CMAKE_SOURCE_DIR}/src/app/play_folder_windows.cpp)
+target_link_libraries(jewelwell_tests PRIVATE jewelwell_core jewelwell_headless jewelwell_sdl
+  GTest::gtest_main)
+target_include_directories(jewelwell_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(jewelwell_tests PRIVATE
+  JEWELWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" JEWELWELL_BINARY="$<TARGET_FILE:jewelwell>")
+# Left out: five whose death tests need what only fork gives (GoogleTest on Windows runs a death
+# test in a new process, which makes its own temporary folder and knows only simple regular
+# expressions); their games are played by the replays above.
+set(JEWELWELL_WINDOWS_TESTS_LEFT_OUT BackgroundTest.ShortPictureStopsWithReadError
+  ReplaysTest.CascadeGameScoresACascade HeadlessGameTest.GameScoresARunAndEndsByAFullEntryCell
+  HeadlessGameTest.EscEndsTheGameWithoutWritingTheStick
+  HeadlessGameTest.SameScriptGivesTheSameScreens)
+list(JOIN JEWELWELL_WINDOWS_TESTS_LEFT_OUT ":" left_out)
+include(GoogleTest)
+gtest_discover_tests(jewelwell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  TEST_FILTER -${left_out}
+  PROPERTIES LABELS "windows;unit" FIXTURES_REQUIRED wine ENVIRONMENT WINEPREFIX=${JEWELWELL_WINE_PREFIX})
