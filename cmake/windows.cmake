@@ -82,5 +82,6 @@ include(cmake/windows_zip.cmake)
 
 if(JEWELWELL_TESTS)
   enable_testing()
-  include(tests/windows/tests.cmake)
+  # Not tests/windows/tests.cmake: the Linux build takes every tests/*/tests.cmake.
+  include(tests/windows/wine_tests.cmake)
 endif()
