@@ -26,6 +26,9 @@
 
 #ifdef _WIN32
 #include "platform/windows/posix_ids.h"
+// This module's ReplaceFile, not windows.h's name for ReplaceFileA or ReplaceFileW (windows.h
+// goes first where both are included).
+#undef ReplaceFile
 #endif
 
 namespace jw {

@@ -42,7 +42,9 @@ foreach(name ${JEWELWELL_WINDOWS_UNIT_TESTS})
   list(APPEND JEWELWELL_WINDOWS_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/${name}_test.cpp)
 endforeach()
 file(GLOB JEWELWELL_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+# With them, the file module's promises on Windows (file_module_test.cpp).
 add_executable(jewelwell_tests ${JEWELWELL_WINDOWS_TEST_SOURCES} ${JEWELWELL_TEST_SUPPORT}
+  ${CMAKE_CURRENT_LIST_DIR}/file_module_test.cpp
   ${CMAKE_SOURCE_DIR}/src/app/play_folder.cpp ${CMAKE_SOURCE_DIR}/src/app/replay_folder.cpp
   ${CMAKE_SOURCE_DIR}/src/app/app_system_windows.cpp
   ${CMAKE_SOURCE_DIR}/src/app/play_folder_windows.cpp)

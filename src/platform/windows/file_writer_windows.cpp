@@ -19,9 +19,6 @@
 #include "platform/file_writer.h"
 #include "platform/windows/utf16.h"
 
-// The module's own ReplaceFile, not the system's name for ReplaceFileA or ReplaceFileW.
-#undef ReplaceFile
-
 namespace jw {
 
 namespace {
