@@ -2,6 +2,8 @@
 // (app_system_posix.cpp) and a Windows one (app_system_windows.cpp) behind them.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,12 +18,12 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // The program's own file, to find what came with it.
 std::filesystem::path ProgramFile();
 
-// What the recording's checks need to know of a file: whether it is there, a plain file, which
-// file it is, and how many names it has.
+// What the recording's checks need to know of a file: whether it is there, which file it is,
+// and what it is (its stat: a plain file or not, how many names it has).
 struct FileIdentity {
   bool exists = false;
-  bool regular = false;
-  uint64_t device = 0, index = 0, links = 0;
+  uint64_t device = 0, index = 0;
+  struct stat status = {};
 };
 FileIdentity Identify(const std::string& path);
 

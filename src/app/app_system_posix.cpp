@@ -28,10 +28,12 @@ std::filesystem::path ProgramFile() {
 }
 
 FileIdentity Identify(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return {};
-  return {true, S_ISREG(info.st_mode), static_cast<uint64_t>(info.st_dev),
-          static_cast<uint64_t>(info.st_ino), static_cast<uint64_t>(info.st_nlink)};
+  FileIdentity identity;
+  if (::stat(path.c_str(), &identity.status) != 0) return {};
+  identity.exists = true;
+  identity.device = static_cast<uint64_t>(identity.status.st_dev);
+  identity.index = static_cast<uint64_t>(identity.status.st_ino);
+  return identity;
 }
 
 bool NameTaken(const std::filesystem::path& path) {

@@ -4,7 +4,9 @@
 // After windows.h, which they need.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <random>
 
@@ -51,16 +53,21 @@ std::filesystem::path ProgramFile() {
 }
 
 FileIdentity Identify(const std::string& path) {
+  // Opened only to be looked at, so that nothing (a pipe's writer) waits for it.
   const HANDLE handle = ::CreateFileW(Utf16(path).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};
-  FileIdentity identity{true, false, 0, 0, 1};
+  FileIdentity identity;
+  identity.exists = true;
+  identity.status.st_mode = _S_IFCHR;
+  identity.status.st_nlink = 1;
   BY_HANDLE_FILE_INFORMATION file{};
   if (::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &file)) {
-    identity.regular = (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const bool folder = (file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    identity.status.st_mode = folder ? _S_IFDIR : _S_IFREG;
+    identity.status.st_nlink = static_cast<short>(std::min<DWORD>(file.nNumberOfLinks, SHRT_MAX));
     identity.device = file.dwVolumeSerialNumber;
     identity.index = (static_cast<uint64_t>(file.nFileIndexHigh) << 32) | file.nFileIndexLow;
-    identity.links = file.nNumberOfLinks;
   }
   ::CloseHandle(handle);
   return identity;

@@ -1,7 +1,8 @@
 // The file module's promises on Windows, with Windows' own means (platform/windows/): a file is
 // replaced whole and leaves nothing behind, a file of the player's that appears meanwhile is
 // never replaced, files of several names are refused (and read-only ones by the table), two games
-// take turns at a folder, names of any letters work, and a way out removes what is half-written.
+// take turns at a folder, a second recorder is refused, names of any letters work, and a way out
+// removes what is half-written.
 #include <windows.h>
 
 #include <cerrno>
@@ -146,6 +147,21 @@ TEST_F(WindowsFileTest, TwoGamesTakeTurnsAtAFolderByAnyOfItsNames) {
   EXPECT_TRUE(second.TakeFolder(whole, 0, &error)) << error;
   // Nothing is added to the player's folder.
   EXPECT_TRUE(std::filesystem::is_empty(dir_ / "play"));
+}
+
+TEST_F(WindowsFileTest, ASecondRecorderIsRefusedBeforeItEmptiesTheRecording) {
+  std::string why;
+  int error = 0;
+  DeferredFile first, second, late;
+  ASSERT_TRUE(first.Name("game.rec", &why, &error)) << why;
+  ASSERT_TRUE(late.Name("game.rec", &why, &error)) << why;  // named before the first began
+  ASSERT_TRUE(first.Begin(DeferredFile::From::Empty, &why, &error)) << why;
+  ASSERT_TRUE(WriteAll(first.Fd(), "key J\n", 6));
+  EXPECT_FALSE(second.Name("game.rec", &why, &error));
+  EXPECT_EQ(why, "another running game is recording to it");
+  EXPECT_FALSE(late.Begin(DeferredFile::From::Empty, &why, &error));
+  EXPECT_EQ(error, EBUSY);
+  EXPECT_EQ(Read("game.rec"), Bytes("key J\n"));  // readable meanwhile, and whole
 }
 
 TEST_F(WindowsFileTest, AWayOutRemovesWhatIsHalfWrittenEvenWhileItIsOpen) {

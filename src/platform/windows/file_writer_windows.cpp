@@ -97,8 +97,20 @@ bool RefuseLast(std::string* why, int* error) {
   return RefuseErrno(why, error, ErrnoFromWindows(::GetLastError()));
 }
 
-std::string HardLinks(DWORD links, const char* outcome) {
-  return "has " + std::to_string(links) + " hard links; " + outcome + ", so it is left as it is";
+// What a game that records to a file holds on it as long as it runs: the file open for writing,
+// shared only for reading, so a second game that would record to it is refused before it
+// empties it, and the recording can be read meanwhile.
+constexpr char BeingRecorded[] = "another running game is recording to it";
+constexpr DWORD RecordingShare = FILE_SHARE_READ;
+
+// Whether another program holds the file at path open for writing, as a recording does: it
+// cannot be opened for writing too (which changes nothing of it).
+bool HeldByARecording(const std::string& path) {
+  const HANDLE handle = ::CreateFileW(Utf16(path).c_str(), GENERIC_WRITE, ShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_SHARING_VIOLATION;
+  ::CloseHandle(handle);
+  return false;
 }
 
 // A descriptor of the C runtime over handle, in binary mode; the handle is closed on failure.
@@ -261,6 +273,15 @@ int OpenPlainFile(const std::string& path, struct stat* info, std::string* why) 
   return fd;
 }
 
+std::string NotPlainFileOfOneName(const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  if (info.st_nlink > 1) {
+    return "has " + std::to_string(info.st_nlink) +
+           " hard links, so it is left as it is: a file of several names is never written";
+  }
+  return {};
+}
+
 bool CreateNewFile(const std::string& path, const void* bytes, size_t size, mode_t mode) {
   const std::wstring wide = Utf16(path);
   const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -302,10 +323,8 @@ bool FindWriteTarget(const std::string& path, WriteTarget* target, std::string* 
     *target = {at, false, WritableMode};
     return true;
   }
-  if (!S_ISREG(info.st_mode)) return Refuse(why, error, EACCES, "not a regular file");
-  if (info.st_nlink > 1) {
-    return Refuse(why, error, EACCES,
-                  HardLinks(static_cast<DWORD>(info.st_nlink), "replacing it would split them"));
+  if (const std::string refusal = NotPlainFileOfOneName(info); !refusal.empty()) {
+    return Refuse(why, error, EACCES, refusal);
   }
   *target = {at, true, static_cast<mode_t>(info.st_mode & 0777)};
   return true;
@@ -405,13 +424,11 @@ bool DeferredFile::Name(const std::string& path, std::string* why, int* error) {
   struct stat info;
   bool exists = false;
   if (!FollowLinks(path, &at, &info, &exists, why, error)) return false;
-  if (exists && !S_ISREG(info.st_mode)) return Refuse(why, error, EACCES, "not a regular file");
-  if (exists && info.st_nlink > 1) {
-    return Refuse(why, error, EACCES,
-                  HardLinks(static_cast<DWORD>(info.st_nlink),
-                            "writing it would change it under every name"));
+  if (const std::string refusal = exists ? NotPlainFileOfOneName(info) : ""; !refusal.empty()) {
+    return Refuse(why, error, EACCES, refusal);
   }
   if (exists && (info.st_mode & 0222) == 0) return RefuseErrno(why, error, EACCES);
+  if (exists && HeldByARecording(at)) return Refuse(why, error, EBUSY, BeingRecorded);
   // The whole path, so that a relative name keeps meaning what it meant here.
   wchar_t full[WidePathMax];
   const DWORD length = ::GetFullPathNameW(Utf16(at).c_str(), WidePathMax, full, nullptr);
@@ -426,10 +443,14 @@ bool DeferredFile::Name(const std::string& path, std::string* why, int* error) {
 
 bool DeferredFile::Begin(From from, std::string* why, int* error) {
   // The file named is opened as it stands now: a link put in its place meanwhile is opened as
-  // itself and refused, as is anything but a plain file of one name.
+  // itself and refused, as is anything but a plain file of one name. No other program writes
+  // it while this one has it open, that is as long as this game runs.
   const HANDLE handle =
-      ::CreateFileW(Utf16(name_).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+      ::CreateFileW(Utf16(name_).c_str(), GENERIC_WRITE, RecordingShare, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+    return Refuse(why, error, EBUSY, BeingRecorded);
+  }
   if (handle == INVALID_HANDLE_VALUE) return RefuseLast(why, error);
   auto refuse = [&](int number, const std::string& text) {
     ::CloseHandle(handle);
@@ -443,9 +464,10 @@ bool DeferredFile::Begin(From from, std::string* why, int* error) {
   if (file.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
     return refuse(EACCES, "not a regular file");
   }
-  if (file.nNumberOfLinks > 1) {
-    return refuse(EACCES,
-                  HardLinks(file.nNumberOfLinks, "writing it would change it under every name"));
+  struct stat info;
+  Describe(handle, &info);
+  if (const std::string refusal = NotPlainFileOfOneName(info); !refusal.empty()) {
+    return refuse(EACCES, refusal);
   }
   LARGE_INTEGER zero{};
   const bool placed = from == From::Empty
