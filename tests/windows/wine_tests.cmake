@@ -10,7 +10,10 @@ set_tests_properties(windows_wine_prefix_removed PROPERTIES FIXTURES_CLEANUP win
 
 # The Linux program the replays are compared with (./check passes its build's).
 set(JEWELWELL_LINUX_GAME "" CACHE FILEPATH "the Linux jewelwell the replays are compared with")
-file(GLOB JEWELWELL_REPLAYS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/replays/*/game.rec)
+# The recorded games of tests/replays, and one recorded in the page (page_game, kept from the
+# page test's game played with keys).
+file(GLOB JEWELWELL_REPLAYS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/replays/*/game.rec
+  ${CMAKE_CURRENT_LIST_DIR}/page_game/game.rec)
 foreach(recording ${JEWELWELL_REPLAYS})
   get_filename_component(folder ${recording} DIRECTORY)
   get_filename_component(name ${folder} NAME)
