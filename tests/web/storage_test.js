@@ -710,6 +710,7 @@ test('the offline copy keeps only files whose bytes are the site\'s, and the nex
     server.replace('back3.pic', picture);
     await page.reload();
     await waitForStart(page);
+    await page.click('#overlay');
     await offlineReady(page);
     const sums = siteSums(server.dir);
     assert.deepEqual(await offlineCopy(page), sums);
@@ -746,6 +747,7 @@ test('the offline copy is made where the browser tells nothing of its storage', 
     await page.goto(server.url);
     await waitForStart(page);
     assert.equal(await page.evaluate(() => navigator.storage), undefined);
+    await page.click('#overlay');
     await offlineReady(page);
     assert.deepEqual(await offlineCopy(page), siteSums(server.dir));
   } finally {
