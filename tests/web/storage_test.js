@@ -350,6 +350,11 @@ async function quotaPage(browser, server, bytes, which = 'chromium') {
   }
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  // Chromium's estimate does not tell the quota set over CDP: the page is told it, as a browser
+  // with that quota tells it, so that it keeps no offline copy there.
+  await page.evaluateOnNewDocument((quota) => {
+    navigator.storage.estimate = async () => ({quota, usage: 0});
+  }, bytes);
   page.jwErrors = [];
   page.on('pageerror', (e) => page.jwErrors.push(e.message));
   page.setQuota = async (size) => {
@@ -710,7 +715,6 @@ test('the offline copy keeps only files whose bytes are the site\'s, and the nex
     server.replace('back3.pic', picture);
     await page.reload();
     await waitForStart(page);
-    await page.click('#overlay');
     await offlineReady(page);
     const sums = siteSums(server.dir);
     assert.deepEqual(await offlineCopy(page), sums);
@@ -747,7 +751,6 @@ test('the offline copy is made where the browser tells nothing of its storage', 
     await page.goto(server.url);
     await waitForStart(page);
     assert.equal(await page.evaluate(() => navigator.storage), undefined);
-    await page.click('#overlay');
     await offlineReady(page);
     assert.deepEqual(await offlineCopy(page), siteSums(server.dir));
   } finally {

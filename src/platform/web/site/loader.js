@@ -87,15 +87,13 @@ window.jewelwellLoad = (Module, progress) => {
   });
 };
 
-// The offline copy takes room in the same storage as the high scores: it is made once a game has
-// opened the player's folder, and only where the storage has room for it beside the table, so
-// that a small quota keeps the table rather than the site. Where the browser tells nothing of its
-// storage (WebKit by default), it is made.
+// The offline copy takes room in the same storage as the high scores: it is kept only where the
+// storage has room for it beside them, so that a small quota keeps the table rather than the site.
+// Where the browser tells nothing of its storage (WebKit by default), it is kept.
 const OfflineRoomBytes = 2 << 20;
 
 window.jewelwellKeepOffline = async () => {
   if (!('serviceWorker' in navigator)) return;
-  if (globalThis.JewelwellStorage) await JewelwellStorage.opened();
   if (navigator.storage && navigator.storage.estimate) {
     try {
       const {quota, usage} = await navigator.storage.estimate();

@@ -98,13 +98,6 @@
     setTimeout(() => URL.revokeObjectURL(link.href), SavedUrlMs);
   };
 
-  // Settled once a folder has been opened (or found not to be kept): the offline copy waits for
-  // it, so that the table has its room in the browser's storage first.
-  let folderOpened = null;
-  const opened = new Promise((done) => {
-    folderOpened = done;
-  });
-
   class PlayStorage {
     // FS: the program's file system; folder: the player's folder in it; say(line) shows a line
     // on the page, and unsay(line) takes it away unless another has replaced it; offer(line,
@@ -150,8 +143,6 @@
         if (this.db) this.db.close();
         this.db = null;
         return reason(err);
-      } finally {
-        folderOpened();
       }
     }
 
@@ -427,5 +418,5 @@
     }
   }
 
-  globalThis.JewelwellStorage = {PlayStorage, opened: () => opened};
+  globalThis.JewelwellStorage = {PlayStorage};
 })();
