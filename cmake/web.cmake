@@ -15,7 +15,8 @@ file(GLOB JEWELWELL_WEB_SOURCES CONFIGURE_DEPENDS
   src/picture/backgrounds.cpp)
 # The PNG snapshots need libpng, which the page does without: the browser makes its pictures.
 # The native entry is the command line's, and the window module is the native window's.
-list(FILTER JEWELWELL_WEB_SOURCES EXCLUDE REGEX "/(png_snapshot|snapshots|main|window_module)\\.cpp$")
+list(FILTER JEWELWELL_WEB_SOURCES EXCLUDE REGEX
+  "/(png_snapshot|snapshots|main|window_module|window_linked|[a-z_]+_windows)\\.cpp$")
 
 set(JEWELWELL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 add_executable(jewelwell_web ${JEWELWELL_WEB_SOURCES})
@@ -45,8 +46,9 @@ target_link_options(jewelwell_web PRIVATE
 
 # The page: copied beside the program.
 set(JEWELWELL_PAGE_FILES index.html page.js page.css storage.js png_drop.js)
-list(APPEND JEWELWELL_PAGE_FILES heap_copy.js frame_png.js pictures.js replay_mode.js)
-list(APPEND JEWELWELL_PAGE_FILES loader.js touch.js portrait_view.js touch.css manifest.webmanifest)
+list(APPEND JEWELWELL_PAGE_FILES heap_copy.js frame_png.js pictures.js replay_mode.js words.js)
+list(APPEND JEWELWELL_PAGE_FILES loader.js touch.js portrait_view.js touch.css focus.css)
+list(APPEND JEWELWELL_PAGE_FILES manifest.webmanifest)
 foreach(file ${JEWELWELL_PAGE_FILES})
   configure_file(src/platform/web/site/${file} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)
 endforeach()

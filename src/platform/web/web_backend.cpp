@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
@@ -61,6 +62,11 @@ EM_JS(void, jw_page_listen_controls, (), {
   Module.jwAllUp = (ms) => _jw_web_all_up(ms);
   Module.jwTypeKey = (key, ms) => withText(key, (p) => _jw_web_type_key(p, ms));
 });
+// Whether the game's screen has the focus, or nothing else on the page has: a control of the
+// page with the focus takes its own keys.
+EM_JS(int, jw_page_focus_on_game, (), {
+  return !Module.jwFocusOnGame || Module.jwFocusOnGame() ? 1 : 0;
+});
 // The page's "Arrows move" box.
 EM_JS(int, jw_page_arrows_as_letters, (), { return Module.jwArrowsAsLetters ? 1 : 0; });
 
@@ -104,6 +110,17 @@ EM_JS(void, jw_page_present, (const uint8_t* frame, const uint8_t* palette, int 
 
 EM_JS(void, jw_page_hand_frame, (const char* name, const uint8_t* frame, const uint8_t* palette), {
   if (Module.jwOnFrame) Module.jwOnFrame(UTF8ToString(name), Module.jwImage(frame, palette));
+});
+
+// Words for a screen reader: a part of the screen (ScreenPart) with its heading and the items
+// of its list, and the game as it stands.
+EM_JS(void, jw_page_say_shown, (int part, const char* heading, const char* const* items, int count), {
+  const list = [];
+  for (let k = 0; k < count; k++) list.push(UTF8ToString(HEAPU32[(items >> 2) + k]));
+  if (Module.jwSayShown) Module.jwSayShown(part, UTF8ToString(heading), list);
+});
+EM_JS(void, jw_page_say_standing, (const char* words), {
+  if (Module.jwSayStanding) Module.jwSayStanding(UTF8ToString(words));
 });
 
 EM_JS(void, jw_page_toggle_fullscreen, (), {
@@ -195,6 +212,9 @@ class PageBackend final : public Timeline {
 
   void Restore() override;
   void Ask(Asking what) override;
+  void Say(ScreenPart part, std::string_view heading,
+           const std::vector<std::string>& items) override;
+  void Stand(std::string_view words) override { jw_page_say_standing(std::string(words).c_str()); }
   // A touch button's command, pressed or let go by a finger at the page's time ms.
   void HandleControl(Command command, bool down, int finger, double ms);
   // No finger is left on the page at its time ms: every held button is let go.
@@ -296,6 +316,14 @@ void PageBackend::PresentIfDue() {
   keySincePresent_ = false;
 }
 
+void PageBackend::Say(ScreenPart part, std::string_view heading,
+                      const std::vector<std::string>& items) {
+  std::vector<const char*> texts;
+  for (const std::string& item : items) texts.push_back(item.c_str());
+  jw_page_say_shown(static_cast<int>(part), std::string(heading).c_str(), texts.data(),
+                    static_cast<int>(texts.size()));
+}
+
 EM_BOOL PageBackend::OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* self) {
   return static_cast<PageBackend*>(self)->HandleKeyDown(*event) ? EM_TRUE : EM_FALSE;
 }
@@ -307,8 +335,12 @@ EM_BOOL PageBackend::OnVisibility(int, const EmscriptenVisibilityChangeEvent* ev
 
 // True when the page must not act on the key itself (scroll, activate a button, open a menu):
 // the keys the game sees and the page's own keys. The browser's own combinations (Ctrl, and the
-// function keys that reload or open its tools) still reach it.
+// function keys that reload or open its tools) still reach it. Tab and Shift+Tab move the focus
+// between the page's controls, never into the game, and a control with the focus (a button
+// pressed by Enter or Space) keeps its keys: the game's keys reach it while its screen has the
+// focus.
 bool PageBackend::HandleKeyDown(const EmscriptenKeyboardEvent& event) {
+  if (std::string_view(event.key) == "Tab" || !jw_page_focus_on_game()) return false;
   const DomKeyEvent dom = {event.key,          event.code,        event.shiftKey != 0,
                            event.ctrlKey != 0, event.altKey != 0, event.metaKey != 0};
   std::vector<BiosKey> codes;
