@@ -82,6 +82,7 @@ uint8_t ReadCommandKey() {
 namespace {
 
 void RunCommandLoop() {
+  NowAsking(Asking::Commands);
   do {
     if (stick.StickX != game.LastStickX || stick.StickY != game.LastStickY || stick.Rotated) {
       DrawStatus();

@@ -216,8 +216,10 @@ void PauseGame() {
   DrawCellBox(PauseBox, PauseText, PauseBack);
   DrawLines(PauseLines, PauseText, PauseBack);
   SayPaused(true);
+  NowAsking(Asking::Resume);
   GetKey();  // any code ends the pause; a second code of the same key stays queued
   game.Paused = false;
+  NowAsking(Asking::Commands);
   // The pause box lies inside the well, so the redraw removes it.
   DrawBoard();
   DrawStick();

@@ -24,15 +24,24 @@
 #include <cstddef>
 #include <string>
 
+#ifdef _WIN32
+#include "platform/windows/posix_ids.h"
+// This module's ReplaceFile, not windows.h's name for ReplaceFileA or ReplaceFileW (windows.h
+// goes first where both are included).
+#undef ReplaceFile
+#endif
+
 namespace jw {
 
 // The sync call that makes a commit durable; tests replace it to see it made or skipped.
 extern int (*FileWriterSync)(int fd);
 
 using WriteCall = ssize_t (*)(int fd, const void* bytes, size_t size);
+// The system's write of an open file (write, or _write on Windows).
+ssize_t SystemWrite(int fd, const void* bytes, size_t size);
 // Writes all of size bytes to fd through write; false with errno set (ENOSPC for a write that
 // takes nothing).
-bool WriteAll(int fd, const void* bytes, size_t size, WriteCall write = ::write);
+bool WriteAll(int fd, const void* bytes, size_t size, WriteCall write = SystemWrite);
 
 // Opens path for reading, whatever it is, without waiting for a writer if it is a pipe (the
 // reads then wait as usual); its stat in *info. -1 with errno set when it cannot be opened.
@@ -40,6 +49,11 @@ int OpenWithoutWaiting(const std::string& path, struct stat* info);
 // The same for a plain file only. -1 with why (the system's reason, or "not a regular file")
 // and errno (EINVAL for anything but a plain file) otherwise.
 int OpenPlainFile(const std::string& path, struct stat* info, std::string* why);
+
+// Why an existing file must not be written or replaced, or empty when it may: anything but a
+// plain file, and a plain file of more than one name (hard links). The one test of this, so
+// every refusal says it the same way.
+std::string NotPlainFileOfOneName(const struct stat& info);
 
 // Makes a file that must not exist yet (in a folder of the program's own), holding bytes and
 // with exactly mode; false with errno set, and nothing left, when it cannot.
@@ -96,7 +110,8 @@ bool ReplaceFile(const std::string& path, const void* bytes, size_t size, std::s
 // A file that is named now and written from its start (or added to at its end) once the program
 // is ready: the recording, named on the command line where a relative name means what it meant
 // in the shell, and written once the game has really started. Until Begin nothing of it is
-// touched; a link is written through; anything but a plain file of one name is refused.
+// touched; a link is written through; anything but a plain file of one name is refused, and so
+// is a file another running game records to (Begin locks it for as long as it stays open).
 class DeferredFile {
  public:
   enum class From { Empty, End };

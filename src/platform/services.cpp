@@ -68,6 +68,7 @@ Timer timer;
 Generator generator;
 Backend* backend = nullptr;
 volatile std::sig_atomic_t breakRequested = 0;
+volatile std::sig_atomic_t signalCaught = 0;  // the signal behind the break, 0 for Ctrl+Break
 std::vector<std::function<void()>> exitSteps;
 void (*errorStopHook)(int, const char*) = nullptr;
 int failedExitCode = 0;  // what a way out with code 0 gives instead
@@ -77,11 +78,7 @@ bool KeyWaiting() {
 }
 
 void CheckBreak() {
-  if (breakRequested) ExitProgram(ExitBreak);
-}
-
-void OnSignal(int) {
-  breakRequested = 1;
+  if (breakRequested) EndForBreak();
 }
 
 }  // namespace
@@ -184,13 +181,6 @@ void ErrorStop(int number, const char* place) {
   std::exit(number);
 }
 
-void CatchSignals() {
-  struct sigaction action = {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-}
-
 void InstallBackend(Backend* installed) {
   backend = installed;
   if (installed) CatchSignals();
@@ -216,6 +206,23 @@ void ClearKeyboard() {
 
 void RequestBreak() {
   breakRequested = 1;
+}
+
+void RequestBreakForSignal(int number) {
+  signalCaught = number;
+  breakRequested = 1;
+}
+
+void EndForBreak() {
+  const int number = signalCaught;
+  if (number == 0) ExitProgram(ExitBreak);
+  // The table is only ever replaced whole, and a break waits for the next wait, never inside
+  // a rewrite: whatever the moment, the file is the old table or the new one.
+  RunExitSteps();
+  std::fflush(stdout);
+  std::fprintf(stderr, "jewelwell: %s ended the game; the high-score table is whole\n",
+               SignalCause(number));
+  std::exit(ExitForSignal(number));
 }
 
 bool BreakPending() {

@@ -20,9 +20,9 @@ uint8_t GetKey();     // waits for the next code
 uint8_t UpperChar(uint8_t code);
 
 // What the program asks the player for, for a machine that shows its own controls (the page's
-// touch buttons, a phone's keyboard): the game's commands, a line of text, the again prompt's
-// answer. Nothing else changes with it.
-enum class Asking { Commands, Text, Answer };
+// touch buttons, a phone's keyboard): the game's commands (asked again for every stick), a line
+// of text, the again prompt's answer, any key to end the pause. Nothing else changes with it.
+enum class Asking { Commands, Text, Answer, Resume };
 void NowAsking(Asking what);
 
 // Words for a screen reader, for a machine that reads them out (the page's live region): the
@@ -63,5 +63,9 @@ inline constexpr int ErrorDiskWrite = 101;
 inline constexpr int ErrorFileNotOpen = 103;
 inline constexpr int ErrorOutOfMemory = 203;
 inline constexpr int ExitBreak = 255;
+// A signal (SIGINT, SIGTERM, SIGHUP) ends the program as a shell reports a process it ended.
+inline constexpr int ExitForSignal(int number) {
+  return 128 + number;
+}
 
 }  // namespace jw
