@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "replay/replay_script.h"
 #include "replay/script_writer.h"
 #include "scores/high_scores.h"
+#include "scores/score_list.h"
 #include "screen/background.h"
 
 namespace jw::app {
@@ -128,6 +130,23 @@ int SyncOrSay(int fd) {
   return 0;
 }
 
+// A table the game cannot read would stop every game at its end, and the page's player cannot
+// move the file aside as a folder's owner can: it is offered to them as a download, after which
+// the game starts a new table. The game itself reads the table as ever.
+void OfferUnreadableTable() {
+  const std::string path = std::string(PlayFolder) + "/" + HighScoreFile;
+  std::string why = HeldAsideInStorage(path);
+  if (why.empty()) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size % ScoreRecordSize == 0) return;
+    why = "the game cannot read it (it ends inside a record)";
+  } else {
+    why = "its entry in the browser's storage is not one this page wrote (" + why + ")";
+  }
+  OfferToSetAside(path, why);
+}
+
 bool Enter(const char* folder) {
   if (chdir(folder) == 0) return true;
   Complain(std::string("cannot play in ") + folder, std::strerror(errno));
@@ -142,6 +161,7 @@ int PlayInPage() {
               "); they last until the page is closed.");
   }
   AddBundledPictures(PlayFolder);
+  OfferUnreadableTable();
   if (kept) {
     // The pictures that ship with the game come with the site: only the player's own files
     // take room in the browser's storage.
@@ -164,11 +184,32 @@ int PlayInPage() {
        {nullptr, HandFrameToPage, recorder ? &*recorder : nullptr});
 }
 
+// The page fetches a replay's script from its site and puts it in the replay folder under the
+// name it was given, so a name must say the same file to both: one that leaves the folder (a
+// ".." part) or that the site reads otherwise than the folder ("#", "?", a "%" escape) is refused.
+constexpr char ReplayNameRule[] =
+    "cannot read it: the page replays only files in its replay folder, named with no \"..\", "
+    "\"#\", \"?\" or \"%\"";
+
+bool ReplayNameFits(const std::string& name) {
+  if (name.find_first_of("#?%") != std::string::npos) return false;
+  for (size_t at = 0; at <= name.size();) {
+    const size_t end = std::min(name.find('/', at), name.size());
+    if (name.compare(at, end - at, "..") == 0) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 // As jewelwell --replay NAME --headless: on the virtual clock, as fast as it goes, each
 // snapshot handed to the page.
 int ReplayInPage(const Options& options) {
   if (!options.headless) {
     Complain("--replay " + options.replay, "the page replays only with --headless");
+    return ExitUsage;
+  }
+  if (!ReplayNameFits(options.replay)) {
+    Complain(options.replay, ReplayNameRule);
     return ExitUsage;
   }
   if (!Enter(ReplayFolder)) return ExitFailed;
@@ -267,6 +308,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* jw_web_check_picture(const uint8_t* 
     return "it is too short for a background picture (64000 bytes)";
   }
   return nullptr;
+}
+
+// How many bytes a background picture holds: the page reads no more of a dropped file.
+extern "C" EMSCRIPTEN_KEEPALIVE int jw_web_picture_bytes() {
+  return jw::pic::PictureBytes;
 }
 
 // The site's copy of picture n, which the page fetched while the start screen showed.

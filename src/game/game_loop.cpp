@@ -3,6 +3,7 @@
 #include "game/board.h"
 #include "game/matches.h"
 #include "game/views.h"
+#include "game/words.h"
 #include "platform/services.h"
 #include "scores/dialogs.h"
 #include "scores/high_scores.h"
@@ -81,6 +82,7 @@ uint8_t ReadCommandKey() {
 namespace {
 
 void RunCommandLoop() {
+  NowAsking(Asking::Commands);
   do {
     if (stick.StickX != game.LastStickX || stick.StickY != game.LastStickY || stick.Rotated) {
       DrawStatus();
@@ -142,6 +144,7 @@ void PlayGames() {
       if (!game.QuitRequested) ResolveLanding();
     } while (!IsGameOver() && !game.QuitRequested);
     DrawStatus();
+    SayGameOver();
     ++played;
     if (gameEndHook) gameEndHook({played, scoring.Score, scoring.Level, game.JewelsCleared});
     UpdateHighScores(scoring.Score);
@@ -172,6 +175,7 @@ void NewGame() {
   ChooseTint();
   LoadBackground();
   NowAsking(Asking::Commands);
+  SayNewGame();
 }
 
 void TimerTick() {

@@ -57,8 +57,10 @@ async function serve(extra = {}) {
   const dir = tempDir('jewelwell-site-');
   for (const name of fs.readdirSync(Site)) fs.symlinkSync(path.join(Site, name), path.join(dir, name));
   for (const [name, file] of Object.entries(extra)) {
-    fs.mkdirSync(path.dirname(path.join(dir, name)), {recursive: true});
-    fs.copyFileSync(file, path.join(dir, name));
+    const target = path.join(dir, name);
+    fs.mkdirSync(path.dirname(target), {recursive: true});
+    fs.rmSync(target, {force: true});  // a file of the site it takes the place of: not through its link
+    fs.copyFileSync(file, target);
   }
   const server = childProcess.spawn(
       'python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
