@@ -125,6 +125,7 @@ test('a game played with the keys keeps its name through a reload, and replays n
   }
 });
 
+// Each tab in a window of its own, as a player brings each to the front (the driver does not).
 test('two tabs that each enter a name both keep it', async ({tab, session, dir}) => {
   const server = await lib.serve({'index.html': indexKeepingErrors(dir)});
   try {
