@@ -55,7 +55,7 @@ struct TimelineItem {
   uint8_t ascii = 0;  // Key
   uint8_t scan = 0;
   std::string file = {};  // Snap: a plain file name in the current directory
-  int line = 0;           // where a script gave it
+  int line = 0;           // Snap: where a script gave it
 };
 
 class Timeline : public Backend {

@@ -94,10 +94,6 @@ ssize_t DescriptorSource::Read(char* to, size_t size) {
   }
 }
 
-bool DescriptorSource::Rewind() {
-  return ::lseek(fd_, 0, SEEK_SET) == 0;
-}
-
 ssize_t TextSource::Read(char* to, size_t size) {
   const size_t n = std::min(size, text_.size() - at_);
   std::memcpy(to, text_.data() + at_, n);

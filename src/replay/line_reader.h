@@ -20,8 +20,6 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Up to size bytes into to: how many, 0 at the end, -1 with errno set when the read failed.
   virtual ssize_t Read(char* to, size_t size) = 0;
-  // Starts again at the first byte; false where that cannot be (a pipe).
-  virtual bool Rewind() = 0;
 };
 
 // An open file, pipe or device, as its writer gives it; the source owns it.
@@ -32,7 +30,6 @@ class DescriptorSource final : public ByteSource {
   DescriptorSource(const DescriptorSource&) = delete;
   DescriptorSource& operator=(const DescriptorSource&) = delete;
   ssize_t Read(char* to, size_t size) override;
-  bool Rewind() override;
 
  private:
   int fd_;
@@ -43,10 +40,6 @@ class TextSource final : public ByteSource {
  public:
   explicit TextSource(std::string_view text) : text_(text) {}
   ssize_t Read(char* to, size_t size) override;
-  bool Rewind() override {
-    at_ = 0;
-    return true;
-  }
 
  private:
   std::string_view text_;
