@@ -55,7 +55,6 @@ class LineReader {
     std::string_view text;
     bool ended = true;     // by a newline (the last line may have none)
     bool tooLong = false;  // cut short
-    bool nul = false;      // holds a NUL
   };
 
   LineReader(ByteSource& in, size_t maxLine)
@@ -65,6 +64,8 @@ class LineReader {
   bool Next(Line* line);
   // The errno of a read that failed; 0 when none did.
   int Error() const { return error_; }
+  // Whether a NUL came among the bytes read so far (which run a block ahead of the lines).
+  bool SawNul() const { return nul_; }
 
  private:
   // Keeps the part of a line not yet ended (at most maxLine_) and reads more after it; false at
@@ -76,6 +77,7 @@ class LineReader {
   std::vector<char> buffer_;
   size_t begin_ = 0, end_ = 0;
   bool eof_ = false;
+  bool nul_ = false;
   int error_ = 0;
 };
 

@@ -215,7 +215,7 @@ class ScriptLines {
   // any byte at all, a NUL.
   int FirstCommand() const { return firstCommand_; }
   bool Empty() const { return line_ == 0; }
-  bool SawNul() const { return sawNul_; }
+  bool SawNul() const { return lines_.SawNul(); }
   // The line where the script went past its size or a line past its length, if it did.
   const std::optional<ScriptError>& LimitError() const { return limitError_; }
 
@@ -241,7 +241,6 @@ class ScriptLines {
       const std::string_view content = Trim(raw_);
       if (!content.empty() && content[0] != '#') firstCommand_ = line_;
     }
-    sawNul_ = sawNul_ || line.nul;
     return true;
   }
   std::optional<ScriptError> ParseLine();
@@ -250,14 +249,22 @@ class ScriptLines {
   // "key j"), taken the short way; false for any other line, or one with an error, which the
   // long way then reads, so every line means and reports the same either way.
   bool ParseRecorded();
+  // A key line's key; the names a script has used come back without being looked up again.
+  std::optional<BiosKey> RecordedKey(std::string_view name);
 
+  // The names of keys seen so far, as they were written.
+  struct NamedKey {
+    std::string name;
+    BiosKey key;
+  };
+  static constexpr size_t NamesKept = 16;
+  std::vector<NamedKey> names_;
   LineReader lines_;
   ReplayScript& script_;
   PackedEvents& events_;
   std::string_view raw_;  // the line being parsed, in the reader's buffer
   int line_ = 0;
   int firstCommand_ = 0;
-  bool sawNul_ = false;
   size_t consumed_ = 0;  // bytes of the lines read so far
   std::optional<ScriptError> limitError_;
   uint64_t cursor_ = 0;
@@ -276,6 +283,16 @@ bool PlainNumber(std::string_view text, uint64_t* value) {
   }
   *value = n;
   return true;
+}
+
+std::optional<BiosKey> ScriptLines::RecordedKey(std::string_view name) {
+  if (name.size() == 1) return ParseKey(name);
+  for (const NamedKey& known : names_) {
+    if (known.name == name) return known.key;
+  }
+  const std::optional<BiosKey> key = ParseKey(name);
+  if (key && names_.size() < NamesKept) names_.push_back({std::string(name), *key});
+  return key;
 }
 
 bool ScriptLines::ParseRecorded() {
@@ -308,7 +325,7 @@ bool ScriptLines::ParseRecorded() {
   if (raw.starts_with("key ") && raw.size() > 4) {
     const std::string_view name = raw.substr(4);
     if (name[0] == ' ' || name[0] == '\t' || Blank(name.back())) return false;
-    const std::optional<BiosKey> key = ParseKey(name);
+    const std::optional<BiosKey> key = RecordedKey(name);
     if (!key) return false;
     AddKey(*key);
     return true;
