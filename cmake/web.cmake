@@ -28,7 +28,7 @@ set_target_properties(jewelwell_web PROPERTIES
 target_compile_options(jewelwell_web PRIVATE -Oz -flto)
 set(JEWELWELL_WEB_EXPORTS
   _main _malloc _free _jw_web_check_picture _jw_web_png_begin _jw_web_png_feed _jw_web_png_end
-  _jw_web_png_picture _jw_web_control _jw_web_type_key _jw_web_keep_picture)
+  _jw_web_png_picture _jw_web_picture_bytes _jw_web_control _jw_web_type_key _jw_web_keep_picture)
 string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
 # Code that never waits needs no ASYNCIFY instrumentation, which adds much to its size: the
 # picture library with the backgrounds' generator, and the script reader's lines, which come and
@@ -44,6 +44,7 @@ target_link_options(jewelwell_web PRIVATE
 
 # The page: copied beside the program.
 set(JEWELWELL_PAGE_FILES index.html page.js page.css storage.js png_drop.js)
+list(APPEND JEWELWELL_PAGE_FILES heap_copy.js frame_png.js pictures.js replay_mode.js)
 list(APPEND JEWELWELL_PAGE_FILES loader.js touch.js touch.css manifest.webmanifest)
 foreach(file ${JEWELWELL_PAGE_FILES})
   configure_file(src/platform/web/site/${file} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)

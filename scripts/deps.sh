@@ -12,7 +12,7 @@ jewelwell_check_packages=(
   libx11-dev libxtst-dev
   dpkg-dev lintian appstream desktop-file-utils groff-base
   man-db autopkgtest diffoscope-minimal xauth
-  firefox-esr
+  firefox-esr git
 )
 
 jewelwell_install_missing() {  # jewelwell_install_missing [play|check|web ...]: default play check

@@ -269,6 +269,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* jw_web_check_picture(const uint8_t* 
   return nullptr;
 }
 
+// How many bytes a background picture holds: the page reads no more of a dropped file.
+extern "C" EMSCRIPTEN_KEEPALIVE int jw_web_picture_bytes() { return jw::pic::PictureBytes; }
+
 // The site's copy of picture n, which the page fetched while the start screen showed.
 extern "C" EMSCRIPTEN_KEEPALIVE void jw_web_keep_picture(int n, const uint8_t* bytes, size_t size) {
   umask(022);  // before main, as in it: the page's system would give the file no mode at all

@@ -9,6 +9,7 @@ const assert = require('assert/strict');
 const fs = require('fs');
 const path = require('path');
 const lib = require('./lib.js');
+const {crc32} = require('./crc32.js');
 const {openPage, press, waitForStart, storeTable, emptyPlacesTable, dropFile, messageMatches,
        binary, BothBrowsers} = require("./page_test.js");
 
@@ -199,13 +200,12 @@ test('storage that fills during the visit: a dropped picture and the table are s
 // (a 20000x20000 one is about 400 KB) while a reader has every row to go through.
 function rampPng(width, height) {
   const zlib = require('zlib');
-  const crcOf = (bytes) => zlib.crc32(bytes);
   const chunk = (type, data) => {
     const head = Buffer.alloc(8);
     head.writeUInt32BE(data.length, 0);
     head.write(type, 4, 'latin1');
     const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(crcOf(Buffer.concat([head.subarray(4), data])) >>> 0, 0);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])) >>> 0, 0);
     return Buffer.concat([head, data, crc]);
   };
   const ihdr = Buffer.alloc(13);
@@ -262,7 +262,7 @@ test('a 20000x20000 PNG becomes what jewelwell-pic import makes of it while the 
     // A side past the tool's limit: refused by its header, nothing read.
     const wide = Buffer.from(png);
     wide.writeUInt32BE(1000001, 16);
-    wide.writeUInt32BE(require('zlib').crc32(wide.subarray(12, 29)) >>> 0, 29);
+    wide.writeUInt32BE(crc32(wide.subarray(12, 29)) >>> 0, 29);
     await dropFile(page, 'wide.png', wide.toString('base64'), 3);
     await messageMatches(page, /^wide\.png cannot be used: 1000001x20000 pixels is larger than jewelwell-pic reads \(1000000 pixels a side\)\.$/);
     await dropFile(page, 'notes.txt', Buffer.from('hello').toString('base64'), 3);

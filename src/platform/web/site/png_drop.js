@@ -70,22 +70,13 @@
     return out;
   };
 
-  // Calls the program's export with bytes copied into its memory; a message when it refused.
-  const withBytes = (Module, bytes, call) => {
-    const ptr = Module._malloc(Math.max(1, bytes.length));
-    if (!ptr) throw new Refusal('the page has no memory left for it');
-    try {
-      Module.HEAPU8.set(bytes, ptr);
-      return call(ptr);
-    } finally {
-      Module._free(ptr);
-    }
-  };
+  // Calls the program's export with bytes copied into its memory.
+  const withBytes = (Module, bytes, call) => JewelwellHeap.withBytes(Module, bytes, call);
   const check = (Module, problem) => {
     if (problem) throw new Refusal(Module.UTF8ToString(problem));
   };
 
-  // The 64000 bytes of the picture; throws an Error whose message says why the file cannot be
+  // The bytes of the picture; throws an Error whose message says why the file cannot be
   // used (with its size and the limit when it is too large).
   async function pictureFromPng(Module, file) {
     const name = file.name;
@@ -148,7 +139,7 @@
       await inflating;
       check(Module, Module._jw_web_png_end());
       const out = Module._jw_web_png_picture();
-      return Module.HEAPU8.slice(out, out + 64000);
+      return Module.HEAPU8.slice(out, out + Module._jw_web_picture_bytes());
     } catch (e) {
       if (writer) writer.abort().catch(() => {});
       if (inflating) await inflating.catch(() => {});
