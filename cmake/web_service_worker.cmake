@@ -1,14 +1,19 @@
 # Writes the site's sw.js from its template (cmake -DSITE=DIR -DTEMPLATE=FILE -DFILES=a;b;...
-# -P web_service_worker.cmake): the files it keeps, and a cache name made of their contents, so
-# that a rebuilt site is a new cache. The file changes only when the site does.
-set(listed "'./'")
+# -P web_service_worker.cmake): the files it keeps, each with the SHA-256 of its bytes, which the
+# offline copy checks, and a cache name made of them, so that a rebuilt site is a new cache. The
+# file changes only when the site does.
+set(listed "")
 set(contents "")
 foreach(file ${FILES})
   file(SHA256 ${SITE}/${file} sum)
   string(APPEND contents "${file} ${sum}\n")
-  string(APPEND listed ", '${file}'")
+  # The site's root is its index.html, and comes first: the page was opened by it.
+  if(file STREQUAL "index.html")
+    string(APPEND listed "\n  './': '${sum}',")
+  endif()
+  string(APPEND listed "\n  '${file}': '${sum}',")
 endforeach()
 string(SHA256 hash "${contents}")
 string(SUBSTRING ${hash} 0 16 JEWELWELL_SITE_HASH)
-set(JEWELWELL_SITE_FILES "${listed}")
+set(JEWELWELL_SITE_FILES "${listed}\n")
 configure_file(${TEMPLATE} ${SITE}/sw.js @ONLY)

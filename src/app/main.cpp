@@ -63,14 +63,13 @@ void PrintGameEnd(const GameEnd& end) {
   std::fflush(stdout);
 }
 
-// Why the recording must not be written to the file named, or empty: anything but a plain
-// file, and the game's own files in the play folder (the table or a picture would be lost
-// before the first game).
+// Why the recording must not be written to the file named, or empty: the game's own files in
+// the play folder (the table or a picture would be lost before the first game), and anything but
+// a plain file of one name.
 std::string RecordRefusal(const Options& options) {
   namespace fs = std::filesystem;
   struct stat info;
   const bool exists = ::stat(options.record.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) return "not a regular file; record to a plain file";
   std::error_code error;
   const fs::path record = fs::weakly_canonical(fs::absolute(options.record, error), error);
   // The folder the game is about to play in: --dir, or the player's own.
@@ -94,12 +93,8 @@ std::string RecordRefusal(const Options& options) {
              " in the play folder; record to another file";
     }
   }
-  // A file of several names would change under all of them: refused as a table of several
-  // names is.
-  if (exists && info.st_nlink > 1) {
-    return "has " + std::to_string(info.st_nlink) +
-           " hard links; recording into it would change it under every name, so it is left as "
-           "it is; record to a file of its own";
+  if (const std::string refusal = exists ? NotPlainFileOfOneName(info) : ""; !refusal.empty()) {
+    return refusal + "; record to a plain file of its own";
   }
   return {};
 }

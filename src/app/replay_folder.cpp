@@ -225,9 +225,10 @@ std::vector<StartFile> DescribeFolder() {
     file.name = name;
     const bool table = file.name == HighScoreFile;
     if (table) {
+      // A table longer than a line carries goes by its start: the game never reads further.
       std::vector<uint8_t> bytes;
       uint64_t size = 0;
-      if (ReadStart(name, MaxCarriedBytes + 1, &bytes, &size) && size <= MaxCarriedBytes) {
+      if (ReadStart(name, MaxCarriedBytes, &bytes, &size)) {
         file.present = file.hasBytes = true;
         file.size = bytes.size();
         file.bytes = std::move(bytes);

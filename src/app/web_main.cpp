@@ -30,6 +30,7 @@
 #include "replay/replay_script.h"
 #include "replay/script_writer.h"
 #include "scores/high_scores.h"
+#include "scores/score_list.h"
 #include "screen/background.h"
 
 namespace jw::app {
@@ -128,6 +129,23 @@ int SyncOrSay(int fd) {
   return 0;
 }
 
+// A table the game cannot read would stop every game at its end, and the page's player cannot
+// move the file aside as a folder's owner can: it is offered to them as a download, after which
+// the game starts a new table. The game itself reads the table as ever.
+void OfferUnreadableTable() {
+  const std::string path = std::string(PlayFolder) + "/" + HighScoreFile;
+  std::string why = HeldAsideInStorage(path);
+  if (why.empty()) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size % ScoreRecordSize == 0) return;
+    why = "the game cannot read it (it ends inside a record)";
+  } else {
+    why = "its entry in the browser's storage is not one this page wrote (" + why + ")";
+  }
+  OfferToSetAside(path, why);
+}
+
 bool Enter(const char* folder) {
   if (chdir(folder) == 0) return true;
   Complain(std::string("cannot play in ") + folder, std::strerror(errno));
@@ -142,6 +160,7 @@ int PlayInPage() {
               "); they last until the page is closed.");
   }
   AddBundledPictures(PlayFolder);
+  OfferUnreadableTable();
   if (kept) {
     // The pictures that ship with the game come with the site: only the player's own files
     // take room in the browser's storage.

@@ -54,8 +54,11 @@ void CatchSignals();
 void RunTimerTick();                        // one tick: runs the installed timer hook
 bool PushKey(uint8_t ascii, uint8_t scan);  // false when the type-ahead buffer is full
 void ClearKeyboard();                       // empties the buffer and any pending scan code
-void RequestBreak();  // Ctrl+Break, SIGINT, SIGTERM, SIGHUP: exit 255 at the next wait
+void RequestBreak();                        // Ctrl+Break: exit 255 at the next wait
 bool BreakPending();  // a break has been asked for (for a wait outside the services)
+// Ends the program for the break asked for: Ctrl+Break with 255; a signal with one line on
+// stderr naming it and saying the table is whole, and 128 + its number. Through the exit steps.
+[[noreturn]] void EndForBreak();
 
 // Something went wrong that the run goes on from (a recording that could not be written): the
 // way out that would give 0 gives code instead.

@@ -106,8 +106,18 @@ bool FollowLinks(const std::string& path, std::string* at, struct stat* info, bo
   }
 }
 
-std::string HardLinks(nlink_t links, const char* outcome) {
-  return "has " + std::to_string(links) + " hard links; " + outcome + ", so it is left as it is";
+// What a game that records to a file holds on it as long as it runs: a second game that would
+// record to it is refused before it empties it.
+constexpr char BeingRecorded[] = "another running game is recording to it";
+
+// Whether another program holds the lock a recording takes on the plain file at path (false
+// when it cannot be opened to look: Begin looks again).
+bool HeldByARecording(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
 }
 
 // The stale temporary files of the file called name in folder.
@@ -195,6 +205,15 @@ bool CreateNewFile(const std::string& path, const void* bytes, size_t size, mode
   return written;
 }
 
+std::string NotPlainFileOfOneName(const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  if (info.st_nlink > 1) {
+    return "has " + std::to_string(info.st_nlink) +
+           " hard links, so it is left as it is: a file of several names is never written";
+  }
+  return {};
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
@@ -209,9 +228,8 @@ bool FindWriteTarget(const std::string& path, WriteTarget* target, std::string* 
     *target = {at, false, static_cast<mode_t>(0666 & ~Umask())};
     return true;
   }
-  if (!S_ISREG(info.st_mode)) return Refuse(why, error, EACCES, "not a regular file");
-  if (info.st_nlink > 1) {
-    return Refuse(why, error, EACCES, HardLinks(info.st_nlink, "replacing it would split them"));
+  if (const std::string refusal = NotPlainFileOfOneName(info); !refusal.empty()) {
+    return Refuse(why, error, EACCES, refusal);
   }
   *target = {at, true, static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
   return true;
@@ -310,11 +328,10 @@ bool DeferredFile::Name(const std::string& path, std::string* why, int* error) {
   struct stat info;
   bool exists = false;
   if (!FollowLinks(path, &at, &info, &exists, why, error)) return false;
-  if (exists && !S_ISREG(info.st_mode)) return Refuse(why, error, EACCES, "not a regular file");
-  if (exists && info.st_nlink > 1) {
-    return Refuse(why, error, EACCES,
-                  HardLinks(info.st_nlink, "writing it would change it under every name"));
+  if (const std::string refusal = exists ? NotPlainFileOfOneName(info) : ""; !refusal.empty()) {
+    return Refuse(why, error, EACCES, refusal);
   }
+  if (exists && HeldByARecording(at)) return Refuse(why, error, EBUSY, BeingRecorded);
   // Whether it may be written is known now, before anything else is done.
   const std::string folder = FolderOf(at);
   if (::access(exists ? at.c_str() : folder.c_str(), W_OK) != 0) {
@@ -339,9 +356,13 @@ bool DeferredFile::Begin(From from, std::string* why, int* error) {
     return Refuse(why, error, number, text);
   };
   if (::fstat(fd_, &info) != 0) return refuse(errno, std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) return refuse(EACCES, "not a regular file");
-  if (info.st_nlink > 1) {
-    return refuse(EACCES, HardLinks(info.st_nlink, "writing it would change it under every name"));
+  if (const std::string refusal = NotPlainFileOfOneName(info); !refusal.empty()) {
+    return refuse(EACCES, refusal);
+  }
+  // Held as long as the file stays open, that is as long as this game runs. A file system
+  // without locks records unguarded, as before.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    return refuse(EBUSY, BeingRecorded);
   }
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   if (from == From::Empty ? ::ftruncate(fd_, 0) != 0 : ::lseek(fd_, 0, SEEK_END) < 0) {

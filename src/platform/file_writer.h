@@ -41,6 +41,11 @@ int OpenWithoutWaiting(const std::string& path, struct stat* info);
 // and errno (EINVAL for anything but a plain file) otherwise.
 int OpenPlainFile(const std::string& path, struct stat* info, std::string* why);
 
+// Why an existing file must not be written or replaced, or empty when it may: anything but a
+// plain file, and a plain file of more than one name (hard links). The one test of this, so
+// every refusal says it the same way.
+std::string NotPlainFileOfOneName(const struct stat& info);
+
 // Makes a file that must not exist yet (in a folder of the program's own), holding bytes and
 // with exactly mode; false with errno set, and nothing left, when it cannot.
 bool CreateNewFile(const std::string& path, const void* bytes, size_t size, mode_t mode);
@@ -96,7 +101,8 @@ bool ReplaceFile(const std::string& path, const void* bytes, size_t size, std::s
 // A file that is named now and written from its start (or added to at its end) once the program
 // is ready: the recording, named on the command line where a relative name means what it meant
 // in the shell, and written once the game has really started. Until Begin nothing of it is
-// touched; a link is written through; anything but a plain file of one name is refused.
+// touched; a link is written through; anything but a plain file of one name is refused, and so
+// is a file another running game records to (Begin locks it for as long as it stays open).
 class DeferredFile {
  public:
   enum class From { Empty, End };

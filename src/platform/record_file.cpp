@@ -325,7 +325,7 @@ void RecordFile::Lock(const char* name, const char* place) {
     int error = 0;
     if (lock_.Take(name, RecordFileLockNoticeSeconds, &error, BreakPending)) break;
     // A signal or Ctrl+Break while waiting ends the program at once: nothing is written.
-    if (error == EINTR) ExitProgram(ExitBreak);
+    if (error == EINTR) EndForBreak();
     if (error != 0) {
       NoteErrno(name, error, DosErrorFromErrno(error));
       ErrorStop(DosErrorFromErrno(error), place);

@@ -68,6 +68,7 @@ Timer timer;
 Generator generator;
 Backend* backend = nullptr;
 volatile std::sig_atomic_t breakRequested = 0;
+volatile std::sig_atomic_t signalCaught = 0;  // the signal behind the break, 0 for Ctrl+Break
 std::vector<std::function<void()>> exitSteps;
 void (*errorStopHook)(int, const char*) = nullptr;
 int failedExitCode = 0;  // what a way out with code 0 gives instead
@@ -77,11 +78,26 @@ bool KeyWaiting() {
 }
 
 void CheckBreak() {
-  if (breakRequested) ExitProgram(ExitBreak);
+  if (breakRequested) EndForBreak();
 }
 
-void OnSignal(int) {
+void OnSignal(int number) {
+  signalCaught = number;
   breakRequested = 1;
+}
+
+// What the line at the end says ended the game.
+const char* SignalCause(int number) {
+  switch (number) {
+    case SIGINT:
+      return "Ctrl+C (SIGINT)";
+    case SIGHUP:
+      return "the terminal closing (SIGHUP)";
+    case SIGTERM:
+      return "a request to stop (SIGTERM)";
+    default:
+      return "a signal";
+  }
 }
 
 }  // namespace
@@ -208,6 +224,18 @@ void ClearKeyboard() {
 
 void RequestBreak() {
   breakRequested = 1;
+}
+
+void EndForBreak() {
+  const int number = signalCaught;
+  if (number == 0) ExitProgram(ExitBreak);
+  // The table is only ever replaced whole, and a break waits for the next wait, never inside
+  // a rewrite: whatever the moment, the file is the old table or the new one.
+  RunExitSteps();
+  std::fflush(stdout);
+  std::fprintf(stderr, "jewelwell: %s ended the game; the high-score table is whole\n",
+               SignalCause(number));
+  std::exit(ExitForSignal(number));
 }
 
 bool BreakPending() {

@@ -49,5 +49,9 @@ inline constexpr int ErrorDiskWrite = 101;
 inline constexpr int ErrorFileNotOpen = 103;
 inline constexpr int ErrorOutOfMemory = 203;
 inline constexpr int ExitBreak = 255;
+// A signal (SIGINT, SIGTERM, SIGHUP) ends the program as a shell reports a process it ended.
+inline constexpr int ExitForSignal(int number) {
+  return 128 + number;
+}
 
 }  // namespace jw

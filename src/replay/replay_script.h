@@ -44,8 +44,10 @@ struct CarriedFiles {
   std::vector<std::string> names;
 };
 extern CarriedFiles carriedFiles;
-// The most bytes a file line carries: a larger table is carried as absent.
-inline constexpr size_t MaxCarriedBytes = 65536;
+// The most bytes a file line carries. The game reads at most ten records of the table (300
+// bytes) and whether more follow, so a longer table is carried by its first bytes and plays the
+// same.
+inline constexpr size_t MaxCarriedBytes = 32000;
 
 // The CRC-32 (as zip and PNG use it) of bytes.
 uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t crc = 0);
@@ -53,6 +55,9 @@ uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t crc = 0);
 // What a script may take: its size, a line's length, and the virtual time it covers.
 inline constexpr uint64_t MaxScriptBytes = uint64_t{64} << 20;
 inline constexpr size_t MaxLineBytes = size_t{64} << 10;
+// A file line with the most bytes fits in a line: two hex digits a byte, with room for
+// "file NAME bytes ".
+static_assert(2 * MaxCarriedBytes + 1024 <= MaxLineBytes);
 // Over a year: a recording of a window left open for months still replays.
 inline constexpr uint64_t MaxScriptHours = 10000;
 inline constexpr uint64_t MaxScriptNs = MaxScriptHours * 3600 * 1000 * NsPerMs;

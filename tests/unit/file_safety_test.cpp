@@ -265,6 +265,29 @@ TEST_F(FileSafetyTest, EveryWriterWritesThroughLinksAndKeepsTheMode) {
   ::umask(mask);
 }
 
+// A copy that must not replace anything (a picture put into the player's folder) takes its name
+// only while the name is free: a file that appeared there meanwhile stays as it is, and the
+// copy's temporary file goes.
+TEST_F(FileSafetyTest, CommitIfAbsentLeavesAFileThatAppearedMeanwhile) {
+  std::string why;
+  int error = 0;
+  FileWriter late;
+  ASSERT_TRUE(late.Open("copy", &why, &error)) << why;
+  ASSERT_TRUE(late.WriteAll("mine", 4));
+  WriteFileBytes("copy", Bytes("theirs"));  // another run made it meanwhile
+  EXPECT_FALSE(late.CommitIfAbsent(/*sync=*/true, &why, &error));
+  EXPECT_EQ(error, EEXIST);
+  EXPECT_EQ(Text(ReadFileBytes("copy")), "theirs");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 1) << "the temporary file stays";
+
+  FileWriter first;
+  ASSERT_TRUE(first.Open("free", &why, &error)) << why;
+  ASSERT_TRUE(first.WriteAll("mine", 4));
+  EXPECT_TRUE(first.CommitIfAbsent(/*sync=*/true, &why, &error)) << why;
+  EXPECT_EQ(Text(ReadFileBytes("free")), "mine");
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 2);
+}
+
 // Run as root in another user's folder, a rewrite keeps the old file's owner and group (and
 // mode), so its owner can still rewrite it; a new file is root's as any new file.
 TEST_F(FileSafetyTest, EveryWriterKeepsTheOwnerAndGroupAsRoot) {

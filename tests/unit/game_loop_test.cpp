@@ -150,6 +150,7 @@ TEST_F(CommandTableTest, EachKeyCarriesOutItsCommand) {
       {"Right arrow (scan 77, 'M')", {0, ScanRight}, Nothing},
   };
   for (const Case& c : cases) {
+    TearDown();  // the case before's folder goes, and each case starts afresh
     SetUp();
     Press(c.key);
     const bool turned = stick.Current[1] != 1;

@@ -106,7 +106,7 @@ TEST_F(HardeningFilesTest, TableThatCannotBeRewrittenStopsWithAccessDeniedAndSta
          WriteFileBytes("shared.His", TableBytes());
          ASSERT_EQ(::link("shared.His", HighScoreFile), 0);
        },
-       "has 2 hard links; replacing it would split them, so it is left as it is"},
+       "has 2 hard links, so it is left as it is: a file of several names is never written"},
       {"unreadable and unwritable",
        [] {
          WriteFileBytes(HighScoreFile, TableBytes());

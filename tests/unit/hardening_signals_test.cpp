@@ -78,10 +78,18 @@ ssize_t SignallingWrite(int fd, const void* buffer, size_t size) {
   return ::write(fd, buffer, size);
 }
 
-// At every write of the rewrite in turn: the rewrite still completes, and the program ends with
-// 255 at its next wait, the again prompt.
+// The line a signal's end leaves on stderr, as a death test's pattern.
+std::string EndLine(int sig) {
+  const char* cause = sig == SIGINT   ? "Ctrl\\+C \\(SIGINT\\)"
+                      : sig == SIGHUP ? "the terminal closing \\(SIGHUP\\)"
+                                      : "a request to stop \\(SIGTERM\\)";
+  return std::string("jewelwell: ") + cause + " ended the game; the high-score table is whole\n";
+}
+
+// At every write of the rewrite in turn: the rewrite still completes, and the program ends at
+// its next wait, the again prompt, with 128 + the signal and the line saying the table is whole.
 TEST_F(HardeningSignalsTest, SignalDuringTheRewriteEndsTheProgramAfterIt) {
-  for (const int sig : {SIGTERM, SIGINT}) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
     for (int k = 1; k <= TableSize; ++k) {
       SCOPED_TRACE("signal " + std::to_string(sig) + " at write " + std::to_string(k));
       WriteFileBytes(HighScoreFile, OldTable());
@@ -98,7 +106,7 @@ TEST_F(HardeningSignalsTest, SignalDuringTheRewriteEndsTheProgramAfterIt) {
             std::fprintf(stderr, "rewritten\n");
             GetKey();
           },
-          ::testing::ExitedWithCode(ExitBreak), "^rewritten\n$");
+          ::testing::ExitedWithCode(ExitForSignal(sig)), "^rewritten\n" + EndLine(sig) + "$");
       EXPECT_EQ(ReadFileBytes(HighScoreFile), TableAfter(1));
       EXPECT_EQ(Listing(dir_), std::vector<std::string>{HighScoreFile});
     }
@@ -118,7 +126,7 @@ TEST_F(HardeningSignalsTest, SignalBeforeTheRewriteLeavesTheOldTable) {
         keys_.Add(KeyEnter);
         UpdateHighScores(scoring.Score);
       },
-      ::testing::ExitedWithCode(ExitBreak), "");
+      ::testing::ExitedWithCode(ExitForSignal(SIGTERM)), "^" + EndLine(SIGTERM) + "$");
   EXPECT_EQ(ReadFileBytes(HighScoreFile), OldTable());
   EXPECT_EQ(Listing(dir_), std::vector<std::string>{HighScoreFile});
 }
@@ -179,7 +187,7 @@ TEST_F(HardeningSignalsTest, SignalAtRandomMomentsOfARealSessionLeavesAWholeTabl
     const int status = run("session.txt", std::chrono::microseconds(moment(random)), sig).first;
     // Killed before the handler was in, ended by the signal, or done before it came.
     const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == sig;
-    const bool broke = WIFEXITED(status) && WEXITSTATUS(status) == ExitBreak;
+    const bool broke = WIFEXITED(status) && WEXITSTATUS(status) == ExitForSignal(sig);
     const bool done = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     ASSERT_TRUE(killed || broke || done) << "run " << n << ": status " << status;
     interrupted += broke;

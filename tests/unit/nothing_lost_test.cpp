@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/file_writer.h"
+#include "platform/services.h"
 #include "scores/score_list.h"
 #include "support/temp_dir.h"
 
@@ -143,6 +144,13 @@ TEST_F(NothingLostTest, DeferredFileTouchesNothingBeforeBeginAndWritesThroughLin
        false, nullptr, nullptr},
       {"a pipe put there meanwhile", nothing, "rec", [] { ::mkfifo("rec", 0644); },
        DeferredFile::From::Empty, true, false, nullptr, nullptr},
+      {"a link put in its place meanwhile", old, "rec",
+       [] {
+         WriteFileBytes("other", Bytes("other\n"));
+         fs::remove("rec");
+         ASSERT_EQ(::symlink("other", "rec"), 0);
+       },
+       DeferredFile::From::Empty, true, false, "other", "other\n"},
       {"a folder", [] { fs::create_directory("rec"); }, "rec", nothing, DeferredFile::From::Empty,
        false, false, nullptr, nullptr},
   };
@@ -177,6 +185,46 @@ TEST_F(NothingLostTest, DeferredFileTouchesNothingBeforeBeginAndWritesThroughLin
     if (std::string(c.path) == "link") {
       EXPECT_TRUE(fs::is_symlink("link"));
     }
+  }
+}
+
+// Two games that record to one file: the second is refused, at its Name when the first has
+// begun, at its Begin when both were named before, and the first recording stays whole; once
+// the first game has ended, the file may be recorded to again.
+TEST_F(NothingLostTest, ASecondRecordingOfTheSameFileIsRefusedAndTheFirstStaysWhole) {
+  const std::string refused = "another running game is recording to it";
+  for (const bool namedBeforeTheFirstBegan : {false, true}) {
+    SCOPED_TRACE(namedBeforeTheFirstBegan ? "both named first" : "the first begun first");
+    fs::remove_all("rec");
+    DeferredFile first, second;
+    std::string why;
+    int error = 0;
+    ASSERT_TRUE(first.Name("rec", &why, &error)) << why;
+    if (namedBeforeTheFirstBegan) {
+      ASSERT_TRUE(second.Name("rec", &why, &error)) << why;
+    }
+    ASSERT_TRUE(first.Begin(DeferredFile::From::Empty, &why, &error)) << why;
+    ASSERT_TRUE(WriteAll(first.Fd(), "first\n", 6));
+    if (!namedBeforeTheFirstBegan) {
+      EXPECT_FALSE(second.Name("rec", &why, &error));
+      EXPECT_EQ(why, refused);
+      EXPECT_EQ(error, EBUSY);
+      // As a second game that got past the name would be stopped at the start:
+      ASSERT_EQ(::symlink("rec", "link"), 0);
+      EXPECT_FALSE(second.Name("link", &why, &error)) << "through a link";
+      fs::remove("link");
+    } else {
+      why.clear();
+      EXPECT_FALSE(second.Begin(DeferredFile::From::Empty, &why, &error));
+      EXPECT_EQ(why, refused);
+      EXPECT_EQ(error, EBUSY);
+    }
+    ASSERT_TRUE(WriteAll(first.Fd(), "whole\n", 6));
+    EXPECT_EQ(Text(ReadFileBytes("rec")), "first\nwhole\n");
+    ::close(first.Release());  // the first game ends
+    DeferredFile third;
+    ASSERT_TRUE(third.Name("rec", &why, &error)) << why;
+    EXPECT_TRUE(third.Begin(DeferredFile::From::Empty, &why, &error)) << why;
   }
 }
 
@@ -231,7 +279,7 @@ TEST_F(NothingLostTest, SignalDuringTheLockWaitEndsTheProgramAtOnceWithoutWritin
     ::close(out[0]);
     ::close(folder);
     ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 255);
+    EXPECT_EQ(WEXITSTATUS(status), ExitForSignal(signal));
     // The notice that it waits comes every 5 s; the signal does not wait for it.
     EXPECT_LT(took, std::chrono::seconds(2));
     EXPECT_EQ(ReadFileBytes("play/Kel.His"), table);

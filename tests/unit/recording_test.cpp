@@ -10,10 +10,12 @@
 #include <string>
 #include <utility>
 
+#include "app/replay_folder.h"
 #include "platform/key_table.h"
 #include "platform/timeline.h"
 #include "replay/replay_script.h"
 #include "replay/script_writer.h"
+#include "scores/score_list.h"
 #include "support/temp_dir.h"
 
 namespace jw {
@@ -133,6 +135,39 @@ TEST_F(ReplayCommandTest, RecordingReplaysInAPrivateFolder) {
   EXPECT_EQ(test::ReadFileBytes("Kel.His"), table);
   EXPECT_FALSE(test::ReadFileBytes("paused.png").empty());
   EXPECT_FALSE(test::ReadFileBytes("list.png").empty());
+}
+
+// A recording carries the table the game read, however long: the game reads ten records of it
+// at most, and its replay shows the same Top Ten as the game itself on the whole table. Tables
+// whose hex would not fit in a line, or past what a line carries, are carried by their start.
+TEST_F(ReplayCommandTest, ATableOfAnyLengthIsCarriedSoItsReplayPlaysTheSameGame) {
+  // Esc at once: the 0 points beat the table's -1, a name is typed and the list is snapped.
+  const std::string game =
+      "clock 12:00:00.00\nwait 2\nkey esc\nwait 1\ntype NEW\nkey enter\nwait 2\nsnap list.png\n"
+      "key e\nwait 5\n";
+  for (const size_t records : {size_t{10}, size_t{1100}, size_t{3000}}) {
+    SCOPED_TRACE(std::to_string(records) + " records");
+    std::vector<uint8_t> table;
+    for (size_t k = 0; k < records; ++k) {
+      const ScoreRecord r = MakeScoreRecord("OLD" + std::to_string(k), -1 - static_cast<int>(k));
+      const auto* p = reinterpret_cast<const uint8_t*>(&r);
+      table.insert(table.end(), p, p + sizeof r);
+    }
+    test::WriteFileBytes("Kel.His", table);
+    carriedFiles.names = FolderFiles();
+    std::string lines;
+    for (const StartFile& file : DescribeFolder()) lines += StartFileLine(file) + "\n";
+    std::filesystem::remove("list.png");
+    ASSERT_EQ(Run(lines + game), 0) << Stderr();
+    ASSERT_TRUE(std::filesystem::exists("list.png")) << "the replay ended before the list";
+    std::filesystem::rename("list.png", "carried.png");
+    EXPECT_EQ(test::ReadFileBytes("Kel.His"), table) << "the replay wrote the player's table";
+    // The game itself, on the whole table.
+    ASSERT_EQ(Run(game, "--in-place"), 0) << Stderr();
+    EXPECT_EQ(test::ReadFileBytes("Kel.His").size(), 300u);
+    EXPECT_EQ(test::ReadFileBytes("carried.png"), test::ReadFileBytes("list.png"))
+        << "the replay showed another Top Ten";
+  }
 }
 
 TEST_F(ReplayCommandTest, PictureThatDiffersIsLeftOutWithAWarning) {

@@ -15,8 +15,28 @@ const Site = process.env.JEWELWELL_WEB_SITE || path.join(Root, 'build-web', 'sit
 const Pictures = process.env.JEWELWELL_PICTURES || path.join(Root, 'build', 'pictures');
 const Chromium = process.env.JEWELWELL_CHROMIUM || '/usr/bin/chromium';
 
+// The temporary folders of this run, each removed when the process ends, also after a failure
+// or a signal to stop.
+const tempDirs = [];
+process.on('exit', () => {
+  for (const dir of tempDirs) fs.rmSync(dir, {recursive: true, force: true});
+});
+for (const [signal, number] of [['SIGHUP', 1], ['SIGINT', 2], ['SIGTERM', 15]]) {
+  process.on(signal, () => process.exit(128 + number));
+}
+
 function tempDir(prefix) {
-  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  tempDirs.push(dir);
+  return dir;
+}
+
+// An environment whose home, config and cache folders lie in dir, so that what a browser keeps
+// there (crash reports, dconf's cache, Firefox's own folders) goes with the test's folder.
+function browserHome(dir) {
+  fs.mkdirSync(dir);
+  return {...process.env, HOME: dir, XDG_CONFIG_HOME: path.join(dir, '.config'),
+          XDG_CACHE_HOME: path.join(dir, '.cache')};
 }
 
 // Serves the site's files and the extra ones (name -> path on disk) from a temporary folder.
@@ -54,19 +74,23 @@ const Firefox = process.env.JEWELWELL_FIREFOX || '/usr/bin/firefox-esr';
 // Chromium, or Firefox ESR (over WebDriver BiDi) with which === 'firefox', with firefoxPrefs.
 async function launch(userDataDir, which = 'chromium', firefoxPrefs = {}) {
   if (which === 'firefox') {
-    // Its profile is puppeteer's own temporary one; HOME keeps anything else it writes private.
+    // Its profile and its home in a folder of the test's own.
+    const own = tempDir('jewelwell-firefox-');
+    fs.mkdirSync(path.join(own, 'profile'));
     return puppeteer.launch({browser: 'firefox', executablePath: Firefox, headless: true,
-                             env: {...process.env, HOME: tempDir('jewelwell-firefox-home-')},
-                             extraPrefsFirefox: firefoxPrefs});
+                             userDataDir: path.join(own, 'profile'),
+                             env: browserHome(path.join(own, 'home')), extraPrefsFirefox: firefoxPrefs});
   }
   const args = ['--disable-gpu', '--no-first-run', '--no-default-browser-check'];
   // Chromium's sandbox cannot start as root (CI runs as root).
   if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const own = tempDir('jewelwell-chromium-');
   return puppeteer.launch({
     executablePath: Chromium,
     headless: true,
     args,
-    userDataDir: userDataDir || tempDir('jewelwell-chromium-'),
+    userDataDir: userDataDir || path.join(own, 'profile'),
+    env: browserHome(path.join(own, 'home')),
   });
 }
 

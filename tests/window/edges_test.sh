@@ -122,7 +122,7 @@ unfocused=$(ticks_between "$WORK/hidden.rec" '^key n$' '^key x$')
 echo "ok: hidden, the clock stands still ($hidden ticks); unfocused it goes on ($unfocused)"
 
 # The signals are caught before the recording is opened: a SIGTERM the moment it appears ends
-# the game through its exit steps (255), and the recording replays.
+# the game through its exit steps (143), and the recording replays.
 (cd "$WORK" && exec "$GAME" --dir "$WORK" --record early.rec >"$WORK/stdout" 2>"$WORK/stderr") &
 GAME_PID=$!
 for _ in $(seq 2000); do
@@ -133,7 +133,7 @@ caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$GAME_PID/status")
 kill -TERM "$GAME_PID"
 wait_exit 10
 (((0x$caught >> 14) & 1)) || fail "SIGTERM was not caught when the recording appeared ($caught)"
-[ "$EXIT_CODE" = 255 ] || fail "a SIGTERM at start-up ended the game with $EXIT_CODE"
+[ "$EXIT_CODE" = 143 ] || fail "a SIGTERM at start-up ended the game with $EXIT_CODE"
 grep -q '^# end$' "$WORK/early.rec" || fail "the early recording has no end"
 (cd "$WORK" && "$GAME" --replay early.rec --headless --quiet) || fail "early.rec does not replay"
 echo "ok: a SIGTERM at start-up keeps the recording"

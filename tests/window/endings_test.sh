@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The ways out of the window: closing it ends the program with exit code 0; Ctrl+Break, SIGINT
-# and SIGTERM end it with exit code 255. Each leaves the window gone and no temporary file.
+# The ways out of the window: closing it ends the program with exit code 0; Ctrl+Break with
+# exit code 255; SIGINT, SIGTERM and SIGHUP with 128 + the signal's number and one line naming
+# it. Each leaves the window gone and no temporary file.
 source "$(dirname "$0")/lib.sh"
 
 only_game_files_left() {
@@ -54,7 +55,13 @@ window_gone "$pid" "error stop"
 echo "ok: a fatal stop closes the window and exits 100"
 
 rm -f "$WORK/Kel.His"  # no table: a game ended with 0 points goes straight to the prompt
-for way in SIGTERM SIGINT ctrl+Break; do
+# The line a signal leaves on stderr and its exit code; Ctrl+Break leaves none and 255.
+ended_by() {  # WAY CODE LINE
+  [ "$EXIT_CODE" = "$2" ] || fail "$1: exit code $EXIT_CODE, not $2"
+  [ "$(cat "$WORK/stderr")" = "$3" ] || fail "$1: stderr says: $(cat "$WORK/stderr")"
+}
+whole='ended the game; the high-score table is whole'
+for way in SIGTERM SIGINT SIGHUP ctrl+Break; do
   start_game
   await_entry "$way" 50 20 29
   pid=$GAME_PID
@@ -63,11 +70,15 @@ for way in SIGTERM SIGINT ctrl+Break; do
     *) xdotool key "ctrl+Pause" ;;
   esac
   wait_exit 5
-  code=$EXIT_CODE
-  [ "$code" = 255 ] || fail "$way: exit code $code"
+  case $way in
+    SIGTERM) ended_by "$way" 143 "jewelwell: a request to stop (SIGTERM) $whole" ;;
+    SIGINT) ended_by "$way" 130 "jewelwell: Ctrl+C (SIGINT) $whole" ;;
+    SIGHUP) ended_by "$way" 129 "jewelwell: the terminal closing (SIGHUP) $whole" ;;
+    *) ended_by "$way" 255 "" ;;
+  esac
   window_gone "$pid" "$way"
   only_game_files_left "$way"
-  echo "ok: $way exits 255"
+  echo "ok: $way exits $EXIT_CODE"
 done
 
 # SIGTERM in the pause and in the again prompt, where the game waits for a key.
@@ -77,9 +88,8 @@ keys p
 await_entry pause-term 150 92 36
 kill -TERM "$GAME_PID"
 wait_exit 5
-code=$EXIT_CODE
-[ "$code" = 255 ] || fail "SIGTERM in the pause: exit code $code"
-echo "ok: SIGTERM in the pause exits 255"
+ended_by "SIGTERM in the pause" 143 "jewelwell: a request to stop (SIGTERM) $whole"
+echo "ok: SIGTERM in the pause exits 143"
 
 start_game
 await_entry again-term 50 20 29
@@ -87,7 +97,6 @@ keys Escape
 await_entry again-term 4 160 34
 kill -TERM "$GAME_PID"
 wait_exit 5
-code=$EXIT_CODE
-[ "$code" = 255 ] || fail "SIGTERM in the again prompt: exit code $code"
+ended_by "SIGTERM in the again prompt" 143 "jewelwell: a request to stop (SIGTERM) $whole"
 only_game_files_left "SIGTERM in the again prompt"
 echo "passed"

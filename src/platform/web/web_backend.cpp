@@ -136,9 +136,10 @@ EM_ASYNC_JS(char*, jw_page_open_folder, (const char* path), {
   FS.mkdirTree(dir);
   const say = (line) => Module.jwSay && Module.jwSay(line);
   const unsay = (line) => Module.jwUnsay && Module.jwUnsay(line);
+  const offer = (line, label, action) => (Module.jwOffer ? Module.jwOffer(line, label, action) : say(line));
   let why = "the page's storage module did not load";
   if (globalThis.JewelwellStorage) {
-    Module.jwStorage = new JewelwellStorage.PlayStorage(FS, dir, say, unsay);
+    Module.jwStorage = new JewelwellStorage.PlayStorage(FS, dir, say, unsay, {offer});
     why = await Module.jwStorage.open();
   }
   return allocateUTF8(why);
@@ -164,6 +165,15 @@ EM_JS(void, jw_page_leave_out, (const char* path), {
 
 EM_JS(void, jw_page_unlock_folder, (), {
   if (Module.jwStorage) Module.jwStorage.unlock('game');
+});
+
+// Why the stored entry at path was left out of the folder while it holds bytes; "" otherwise.
+EM_JS(char*, jw_page_held_aside, (const char* path), {
+  return allocateUTF8(Module.jwStorage ? Module.jwStorage.heldAside(UTF8ToString(path)) : "");
+});
+
+EM_JS(void, jw_page_offer_aside, (const char* path, const char* why), {
+  if (Module.jwStorage) Module.jwStorage.offerAside(UTF8ToString(path), UTF8ToString(why));
 });
 // clang-format on
 
@@ -394,6 +404,17 @@ bool TakePlayFolderLock(double seconds, int* error) {
 
 void ReleasePlayFolderLock() {
   jw_page_unlock_folder();
+}
+
+std::string HeldAsideInStorage(const std::string& path) {
+  char* answer = jw_page_held_aside(path.c_str());
+  std::string why = answer ? answer : "";
+  std::free(answer);
+  return why;
+}
+
+void OfferToSetAside(const std::string& path, const std::string& why) {
+  jw_page_offer_aside(path.c_str(), why.c_str());
 }
 
 void EndWakeUpsQuietly() {

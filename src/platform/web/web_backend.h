@@ -31,6 +31,12 @@ bool TakePlayFolderLock(double seconds, int* error);
 void ReleasePlayFolderLock();
 // The file at path, as it is now, needs no room in storage: the site brings it every time.
 void LeaveOutOfStorage(const std::string& path);
+// Why the browser's storage holds an entry for path that was left out of the folder (it is not
+// one the page writes) and that a write would replace; "" when there is none.
+std::string HeldAsideInStorage(const std::string& path);
+// Offers the player to save the file at path (or its entry left out of storage), which the game
+// cannot use for why, as a download; once saved it goes, and the game starts it anew.
+void OfferToSetAside(const std::string& path, const std::string& why);
 
 // Hands the frame and palette to the page under the item's file name: the page keeps it as a
 // picture (a replay's snapshot) or offers it as a PNG download (a screenshot).

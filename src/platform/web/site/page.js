@@ -21,6 +21,23 @@
   };
   const unsay = (text) => { if (message.textContent === text) say(''); };
   const show = (text) => { overlay.textContent = text; overlay.hidden = false; };
+  // A line with a button beside it that does action once (a file the game cannot use, saved).
+  const offer = (line, label, action) => {
+    let button = $('offer');
+    if (!button) {
+      button = document.createElement('button');
+      button.id = 'offer';
+      button.type = 'button';
+      message.before(button);
+    }
+    button.textContent = label;
+    button.onclick = () => {
+      button.remove();
+      canvas.focus();
+      action();
+    };
+    say(line);
+  };
 
   // --- Downloads ------------------------------------------------------------------------------
   const download = (name, url) => {
@@ -50,6 +67,7 @@
     },
     jwSay: say,
     jwUnsay: unsay,
+    jwOffer: offer,
     jwToggleFullscreen: () => toggleFullscreen(),
     // A snapshot: kept for the replay's answer, or offered as a download (PrintScreen).
     jwOnFrame: (name, image) => {
@@ -223,7 +241,7 @@
       if (!ready && !cannot && !overlay.hidden) {
         show(loadingText + (startWanted ? '\nThe game starts when it has loaded.' : ''));
       }
-    }).catch((e) => cannotRun('a part of the game could not be downloaded (' + ((e && e.message) || e) + ')',
-                              'Reload the page; ' + serverAdvice[0].toLowerCase() + serverAdvice.slice(1)));
+    }).catch((e) => cannotRun('a part of the game could not be loaded (' + ((e && e.message) || e) + ')',
+                              'Reload the page; if that does not help, build the site again (./web build).'));
   }
 })();
