@@ -126,6 +126,7 @@ class Timeline : public Backend {
   uint64_t lastTime_ = 0;  // of the last event appended
   uint64_t now_ = 0;
   uint64_t ticks_ = 0;
+  uint64_t nextTick_;  // TickTime(ticks_ + 1)
   std::optional<Held> held_;
 };
 
