@@ -412,18 +412,30 @@ std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScri
 }
 
 uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t crc) {
-  // A byte at a time through a table of the eight steps a byte takes bit by bit.
-  static const auto table = [] {
-    std::array<uint32_t, 256> t = {};
+  // Eight bytes at a time: table k holds what a byte does to the sum when k more bytes follow it
+  // (table 0: the eight steps a byte takes bit by bit).
+  static const auto tables = [] {
+    std::array<std::array<uint32_t, 256>, 8> t = {};
     for (uint32_t n = 0; n < 256; ++n) {
       uint32_t c = n;
       for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-      t[n] = c;
+      t[0][n] = c;
+    }
+    for (size_t k = 1; k < t.size(); ++k) {
+      for (uint32_t n = 0; n < 256; ++n) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
     }
     return t;
   }();
   crc = ~crc;
-  for (size_t n = 0; n < size; ++n) crc = (crc >> 8) ^ table[(crc ^ bytes[n]) & 0xFF];
+  size_t n = 0;
+  for (; n + 8 <= size; n += 8) {
+    const uint8_t* b = bytes + n;
+    const uint32_t low = crc ^ (b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+    crc = tables[7][low & 0xFF] ^ tables[6][(low >> 8) & 0xFF] ^ tables[5][(low >> 16) & 0xFF] ^
+          tables[4][low >> 24] ^ tables[3][b[4]] ^ tables[2][b[5]] ^ tables[1][b[6]] ^
+          tables[0][b[7]];
+  }
+  for (; n < size; ++n) crc = (crc >> 8) ^ tables[0][(crc ^ bytes[n]) & 0xFF];
   return ~crc;
 }
 

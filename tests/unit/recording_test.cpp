@@ -105,6 +105,18 @@ TEST(ReplayScriptFilesTest, FileLines) {
   EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
 }
 
+// The checksum of a picture goes eight bytes at a time: any length and any split comes to the
+// sum zip and PNG give.
+TEST(ReplayScriptFilesTest, ChecksumsOfAnyLengthAndSplit) {
+  const std::string fox = "The quick brown fox jumps over the lazy dog";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(fox.data());
+  EXPECT_EQ(Crc32(bytes, fox.size()), 0x414FA339u);
+  for (size_t split = 0; split <= fox.size(); ++split) {
+    EXPECT_EQ(Crc32(bytes + split, fox.size() - split, Crc32(bytes, split)), 0x414FA339u) << split;
+  }
+  EXPECT_EQ(Crc32(bytes, 0), 0u);
+}
+
 // The real program on a script, in the test's folder.
 class ReplayCommandTest : public test::TempDirTest {
  protected:
