@@ -1,24 +1,19 @@
 // The page's replay speed for bench/run, as key=value lines: each script given replayed with
-// index.html?replay=NAME, timed in the page from the program's start to its exit (the script's
-// text already fetched), median of a few fresh pages.
-// Usage: node bench/web_replay.js [--browser=chromium|firefox|webkit] [--profile=FILE]
-//        KEY=SCRIPT... (with the site in build-web/site/)
-// WebKit runs as MiniBrowser under WebKitWebDriver (on the display in DISPLAY). --profile (Chromium
-// only) takes Chromium's sampling profile of each script's first replay, writes it to
-// FILE-KEY.cpuprofile (DevTools opens it) and prints the functions where the replay's own time
-// went to stderr.
+// index.html?replay=NAME in headless Chromium, timed in the page from the program's start to its
+// exit (the script's text already fetched), median of a few fresh pages. (bench/web_engines.js
+// times Firefox and WebKit.)
+// Usage: node bench/web_replay.js [--profile=FILE] KEY=SCRIPT... (with the site in
+// build-web/site/). --profile takes Chromium's sampling profile of one more replay of each
+// script, writes it to FILE-KEY.cpuprofile (DevTools opens it) and prints to stderr the functions
+// where the replay's own time went (names with a site linked with --profiling-funcs).
 'use strict';
 
-const childProcess = require('child_process');
 const fs = require('fs');
-const http = require('http');
-const net = require('net');
 const path = require('path');
 const lib = require(path.join(__dirname, '..', 'tests', 'web', 'lib.js'));
 
 const Runs = 5;
 const ReplayTimeoutMs = 120000;
-const MiniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const ProfileIntervalUs = 100;  // Chromium's default is 1000: too few samples in a replay
 const ProfileTop = 25;
 
@@ -26,12 +21,11 @@ const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.floor(s.length / 2)];
 };
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// --- Chromium and Firefox, through puppeteer ---------------------------------------------------
+// --- Chromium, through puppeteer ---------------------------------------------------------------
 
-async function puppeteerBrowser(which, profile) {
-  const browser = await lib.launch(undefined, which);
+async function chromium(profile) {
+  const browser = await lib.launch();
   return {
     async replay(url, key, profiled) {
       const page = await browser.newPage();
@@ -81,90 +75,13 @@ function printProfile(key, profile) {
   }
 }
 
-// --- WebKit, through WebKitWebDriver's plain HTTP ----------------------------------------------
-
-const freePort = () => new Promise((resolve, reject) => {
-  const server = net.createServer();
-  server.listen(0, '127.0.0.1', () => {
-    const {port} = server.address();
-    server.close(() => resolve(port));
-  });
-  server.on('error', reject);
-});
-
-function request(port, method, route, body) {
-  return new Promise((resolve, reject) => {
-    const data = body === undefined ? '' : JSON.stringify(body);
-    const req = http.request({host: '127.0.0.1', port, method, path: route,
-                              headers: {'Content-Type': 'application/json',
-                                        'Content-Length': Buffer.byteLength(data)}}, (res) => {
-      let text = '';
-      res.on('data', (chunk) => text += chunk);
-      res.on('end', () => {
-        const answer = text ? JSON.parse(text) : {};
-        if (res.statusCode >= 400) reject(new Error(`WebDriver ${route}: ${text}`));
-        else resolve(answer.value);
-      });
-    });
-    req.on('error', reject);
-    req.end(data);
-  });
-}
-
-async function webkitBrowser() {
-  if (!fs.existsSync(MiniBrowser)) throw new Error(`no ${MiniBrowser}`);
-  const port = await freePort();
-  const driver = childProcess.spawn('WebKitWebDriver', [`--port=${port}`], {stdio: 'ignore'});
-  const ended = new Promise((resolve) => driver.on('exit', resolve));
-  driver.on('error', () => {});
-  try {
-    for (let tries = 0; ; tries++) {
-      try {
-        await request(port, 'GET', '/status');
-        break;
-      } catch (error) {
-        if (tries > 100) throw new Error('WebKitWebDriver did not answer');
-        await sleep(50);
-      }
-    }
-  } catch (error) {
-    driver.kill();
-    throw error;
-  }
-  const capabilities = {capabilities: {alwaysMatch: {'webkitgtk:browserOptions':
-      {binary: MiniBrowser, args: ['--automation']}}}};
-  return {
-    async replay(url) {
-      const {sessionId} = await request(port, 'POST', '/session', capabilities);
-      const session = `/session/${sessionId}`;
-      try {
-        await request(port, 'POST', `${session}/url`, {url});
-        const until = Date.now() + ReplayTimeoutMs;
-        for (;;) {
-          const result = await request(port, 'POST', `${session}/execute/sync`,
-                                       {script: 'return window.jewelwellReplay || null;', args: []});
-          if (result) return result;
-          if (Date.now() > until) throw new Error('the replay did not end');
-          await sleep(20);
-        }
-      } finally {
-        await request(port, 'DELETE', session).catch(() => {});
-      }
-    },
-    async close() {
-      driver.kill();
-      await ended;
-    },
-  };
-}
-
 // --- The runs ---------------------------------------------------------------------------------
 
 (async () => {
-  const options = {browser: 'chromium', profile: null};
+  const options = {profile: null};
   const scripts = [];
   for (const arg of process.argv.slice(2)) {
-    const option = /^--(browser|profile)=(.*)$/.exec(arg);
+    const option = /^--(profile)=(.*)$/.exec(arg);
     if (option) {
       options[option[1]] = option[2];
       continue;
@@ -172,17 +89,12 @@ async function webkitBrowser() {
     const at = arg.indexOf('=');
     scripts.push({key: arg.slice(0, at), file: arg.slice(at + 1), name: arg.slice(0, at) + '.rec'});
   }
-  if (!['chromium', 'firefox', 'webkit'].includes(options.browser)) {
-    throw new Error(`no browser '${options.browser}' (chromium, firefox or webkit)`);
-  }
-  if (options.profile && options.browser !== 'chromium') throw new Error('--profile is Chromium\'s');
   const extra = {};
   for (const s of scripts) extra[s.name] = s.file;
   const server = await lib.serve(extra);
   let browser = null;
   try {
-    browser = options.browser === 'webkit' ? await webkitBrowser()
-                                           : await puppeteerBrowser(options.browser, options.profile);
+    browser = await chromium(options.profile);
     for (const s of scripts) {
       const url = `${server.url}index.html?replay=${encodeURIComponent(s.name)}`;
       if (options.profile) await browser.replay(url, s.key, true);  // a run of its own, not timed

@@ -15,7 +15,8 @@ file(GLOB JEWELWELL_WEB_SOURCES CONFIGURE_DEPENDS
   src/picture/backgrounds.cpp)
 # The PNG snapshots need libpng, which the page does without: the browser makes its pictures.
 # The native entry is the command line's, and the window module is the native window's.
-list(FILTER JEWELWELL_WEB_SOURCES EXCLUDE REGEX "/(png_snapshot|snapshots|main|window_module)\\.cpp$")
+list(FILTER JEWELWELL_WEB_SOURCES EXCLUDE REGEX
+  "/(png_snapshot|snapshots|main|window_module|window_linked|[a-z_]+_windows)\\.cpp$")
 
 set(JEWELWELL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 add_executable(jewelwell_web ${JEWELWELL_WEB_SOURCES})
@@ -28,7 +29,8 @@ set_target_properties(jewelwell_web PROPERTIES
 target_compile_options(jewelwell_web PRIVATE -Oz -flto)
 set(JEWELWELL_WEB_EXPORTS
   _main _malloc _free _jw_web_check_picture _jw_web_png_begin _jw_web_png_feed _jw_web_png_end
-  _jw_web_png_picture _jw_web_picture_bytes _jw_web_control _jw_web_type_key _jw_web_keep_picture)
+  _jw_web_png_picture _jw_web_picture_bytes _jw_web_control _jw_web_all_up _jw_web_type_key
+  _jw_web_keep_picture)
 string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
 # Code that never waits needs no ASYNCIFY instrumentation, which adds much to its size: the
 # picture library with the backgrounds' generator, and the script reader's lines, which come and
@@ -48,8 +50,9 @@ target_link_options(jewelwell_web PRIVATE
 
 # The page: copied beside the program.
 set(JEWELWELL_PAGE_FILES index.html page.js page.css storage.js png_drop.js)
-list(APPEND JEWELWELL_PAGE_FILES heap_copy.js frame_png.js pictures.js replay_mode.js)
-list(APPEND JEWELWELL_PAGE_FILES loader.js touch.js touch.css manifest.webmanifest)
+list(APPEND JEWELWELL_PAGE_FILES heap_copy.js frame_png.js pictures.js replay_mode.js words.js)
+list(APPEND JEWELWELL_PAGE_FILES loader.js touch.js portrait_view.js touch.css focus.css)
+list(APPEND JEWELWELL_PAGE_FILES manifest.webmanifest)
 foreach(file ${JEWELWELL_PAGE_FILES})
   configure_file(src/platform/web/site/${file} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)
 endforeach()
@@ -57,7 +60,7 @@ endforeach()
 # The icons, drawn by the native build from the game's tiles (jewelwell_web_icons), beside its
 # pictures.
 set(JEWELWELL_WEB_ICONS_DIR "${JEWELWELL_PICTURES_DIR}/../web-icons")
-set(JEWELWELL_WEB_ICONS icon-192.png icon-512.png)
+set(JEWELWELL_WEB_ICONS icon-192.png icon-512.png icon-maskable-192.png icon-maskable-512.png)
 foreach(file ${JEWELWELL_WEB_ICONS})
   if(NOT EXISTS "${JEWELWELL_WEB_ICONS_DIR}/${file}")
     message(FATAL_ERROR "JEWELWELL_WEB_ICONS_DIR must hold the icons the native build draws")

@@ -3,7 +3,7 @@
 
 # What building and running the game and its picture tool needs.
 jewelwell_play_packages=(
-  cmake make g++ pkg-config libsdl2-dev libpng-dev
+  cmake make g++ pkg-config libsdl2-dev libpng-dev libx11-dev
 )
 # What the tests, the sanitizer and fuzz builds, the benchmarks and the window tests add.
 jewelwell_check_packages=(
@@ -13,6 +13,13 @@ jewelwell_check_packages=(
   dpkg-dev lintian appstream desktop-file-utils groff-base
   man-db autopkgtest diffoscope-minimal xauth
   firefox-esr git
+  webkit2gtk-driver libwebkit2gtk-4.1-0
+)
+
+# What the Windows build (./windows) adds: the cross compiler, wine64 to run Windows programs
+# (the picture generator, the tests), dpkg-dev to unpack Debian's sources, zip for the zip.
+jewelwell_windows_packages=(
+  g++-mingw-w64-x86-64-posix wine64 dpkg-dev zip
 )
 
 jewelwell_install_missing() {  # jewelwell_install_missing [play|check|web ...]: default play check
@@ -23,6 +30,7 @@ jewelwell_install_missing() {  # jewelwell_install_missing [play|check|web ...]:
       play) wanted+=("${jewelwell_play_packages[@]}") ;;
       check) wanted+=("${jewelwell_play_packages[@]}" "${jewelwell_check_packages[@]}") ;;
       web) wanted+=("${jewelwell_play_packages[@]}" "${jewelwell_web_packages[@]}") ;;
+      windows) wanted+=(cmake make "${jewelwell_windows_packages[@]}") ;;
       *) echo "jewelwell_install_missing: no package set '$set'" >&2; return 2 ;;
     esac
   done
@@ -65,6 +73,25 @@ jewelwell_build() {  # jewelwell_build DIR [cmake options...]
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" -j "$(nproc)"
+}
+
+# At most eight jobs at once: the machine is shared.
+jewelwell_jobs() {
+  local n
+  n=$(nproc)
+  echo $((n < 8 ? n : 8))
+}
+
+# The Windows build in DIR: the libraries from Debian's sources in DIR/prefix (made once), then
+# the game in DIR/game (cmake/mingw-w64.cmake).
+jewelwell_build_windows() {  # jewelwell_build_windows DIR [cmake options...]
+  local dir=$1
+  shift
+  scripts/windows_prefix.sh "$dir/debian" "$dir/prefix"
+  cmake -S . -B "$dir/game" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
+    -DJEWELWELL_WINDOWS_PREFIX="$PWD/$dir/prefix" -DCMAKE_BUILD_TYPE=Release \
+    -DJEWELWELL_BENCH=OFF "$@" >/dev/null
+  cmake --build "$dir/game" -j "$(jewelwell_jobs)"
 }
 
 # The web site and its browser tests: emscripten, Chromium, and python3 to serve the site

@@ -5,9 +5,6 @@
 // Every backend is wired the same way (app/play.h): the script's events (if any) go on its
 // timeline, its snap lines are written or compared, a recording sees every event, and each thing
 // set up adds its exit step as it is made, so every way out undoes exactly what is there.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "app/app_system.h"
 #include "app/options.h"
 #include "app/play.h"
 #include "app/play_folder.h"
@@ -29,6 +27,7 @@
 #include "platform/backend.h"
 #include "platform/file_writer.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/path_text.h"
 #include "platform/record_file.h"
 #include "platform/services.h"
 #include "replay/replay_script.h"
@@ -48,9 +47,7 @@ std::vector<std::filesystem::path> PictureSources() {
   if (const auto own = PlayersFolder(&why)) {
     sources.push_back(*own);
   }
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (const auto installed = FindInstalledPictures(program, JEWELWELL_PICTURES_FROM_GAMES)) {
+  if (const auto installed = FindInstalledPictures(ProgramFile(), JEWELWELL_PICTURES_FROM_GAMES)) {
     sources.push_back(*installed);
   }
   return sources;
@@ -68,22 +65,22 @@ void PrintGameEnd(const GameEnd& end) {
 // a plain file of one name.
 std::string RecordRefusal(const Options& options) {
   namespace fs = std::filesystem;
-  struct stat info;
-  const bool exists = ::stat(options.record.c_str(), &info) == 0;
+  const FileIdentity info = Identify(options.record);
   std::error_code error;
-  const fs::path record = fs::weakly_canonical(fs::absolute(options.record, error), error);
+  const fs::path record =
+      fs::weakly_canonical(fs::absolute(TextPath(options.record), error), error);
   // The folder the game is about to play in: --dir, or the player's own.
   std::string why;
   const auto playFolder =
-      options.dir.empty() ? PlayersFolder(&why) : std::optional<fs::path>(options.dir);
+      options.dir.empty() ? PlayersFolder(&why) : std::optional<fs::path>(TextPath(options.dir));
   if (!playFolder) return {};  // no folder to play in: the game stops before it records anything
   const fs::path folder = *playFolder;
   for (const std::string& name : FolderFiles()) {
     const fs::path own = folder / name;
-    struct stat ownInfo;
+    const FileIdentity ownInfo = Identify(PathText(own));
     std::error_code ownError;
-    const bool sameFile = exists && ::stat(own.c_str(), &ownInfo) == 0 &&
-                          ownInfo.st_dev == info.st_dev && ownInfo.st_ino == info.st_ino;
+    const bool sameFile = info.exists && ownInfo.exists && ownInfo.device == info.device &&
+                          ownInfo.index == info.index;
     const bool sameName = !error &&
                           fs::weakly_canonical(fs::absolute(own, ownError), ownError) == record &&
                           !ownError;
@@ -93,7 +90,8 @@ std::string RecordRefusal(const Options& options) {
              " in the play folder; record to another file";
     }
   }
-  if (const std::string refusal = exists ? NotPlainFileOfOneName(info) : ""; !refusal.empty()) {
+  if (const std::string refusal = info.exists ? NotPlainFileOfOneName(info.status) : "";
+      !refusal.empty()) {
     return refusal + "; record to a plain file of its own";
   }
   return {};
@@ -103,9 +101,7 @@ std::string RecordRefusal(const Options& options) {
 // with the pictures that came with the game, which it finds from where the program itself is.
 bool EnterPlayFolder(const Options& options) {
   if (!options.dir.empty()) return EnterDir(options);
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  return EnterPlayersFolder(program, JEWELWELL_PICTURES_FROM_GAMES, Complain);
+  return EnterPlayersFolder(ProgramFile(), JEWELWELL_PICTURES_FROM_GAMES, Complain);
 }
 
 // The window game says at once when its table cannot be kept, not only after a whole game;
@@ -223,6 +219,13 @@ void OnTerminate() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The arguments as the program's text (on Windows, the command line's own UTF-16 words).
+  std::vector<std::string> words = jw::ProgramArguments(argc, argv);
+  std::vector<char*> arguments;
+  for (std::string& word : words) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+  argc = static_cast<int>(words.size());
+  argv = arguments.data();
   // From the start: memory that runs out anywhere ends with the one line, never an abort.
   jw::EndOnOutOfMemory(OutOfMemory, jw::app::ExitFailed);
   std::set_terminate(OnTerminate);

@@ -1,23 +1,24 @@
 #include "app/play.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "app/app_system.h"
 #include "app/play_folder.h"
 #include "app/replay_folder.h"
 #include "game/game_loop.h"
 #include "platform/backend.h"
+#include "platform/path_text.h"
 #include "platform/services.h"
 
 namespace jw::app {
 
 bool EnterDir(const Options& options) {
-  if (options.dir.empty() || chdir(options.dir.c_str()) == 0) return true;
-  Complain("cannot play in " + options.dir, std::strerror(errno));
+  std::string why;
+  if (options.dir.empty() || EnterFolder(TextPath(options.dir), &why)) return true;
+  Complain("cannot play in " + options.dir, why);
   return false;
 }
 

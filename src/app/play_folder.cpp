@@ -1,6 +1,5 @@
 #include "app/play_folder.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,9 @@
 #include <cstring>
 #include <system_error>
 
+#include "app/app_system.h"
 #include "platform/file_writer.h"
+#include "platform/path_text.h"
 #include "screen/background.h"
 
 namespace jw::app {
@@ -50,20 +51,20 @@ std::string Errno() {
 std::string CopyPicture(const fs::path& from, const fs::path& to) {
   struct stat info;
   std::string why;
-  const int source = OpenPlainFile(from, &info, &why);
-  if (source < 0) return "cannot read " + from.string() + ": " + why;
+  const int source = OpenPlainFile(PathText(from), &info, &why);
+  if (source < 0) return "cannot read " + PathText(from) + ": " + why;
   FileWriter copy;
   int error = 0;
-  if (!copy.Open(to, &why, &error, PictureMode)) {
+  if (!copy.Open(PathText(to), &why, &error, PictureMode)) {
     close(source);
-    return "cannot write in " + to.parent_path().string() + ": " + why;
+    return "cannot write in " + PathText(to.parent_path()) + ": " + why;
   }
   char buffer[CopyChunk];
   for (;;) {
     const ssize_t got = read(source, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 || (got > 0 && !copy.WriteAll(buffer, static_cast<size_t>(got)))) {
-      why = "cannot copy " + from.string() + " to " + to.string() + ": " + Errno();
+      why = "cannot copy " + PathText(from) + " to " + PathText(to) + ": " + Errno();
       close(source);
       return why;
     }
@@ -71,7 +72,7 @@ std::string CopyPicture(const fs::path& from, const fs::path& to) {
   }
   close(source);
   if (!copy.CommitIfAbsent(/*sync=*/true, &why, &error) && error != EEXIST) {
-    return "cannot write " + to.string() + ": " + why;
+    return "cannot write " + PathText(to) + ": " + why;
   }
   return {};
 }
@@ -99,7 +100,7 @@ bool PreparePlayFolder(const fs::path& folder, const std::optional<fs::path>& pi
   std::error_code error;
   fs::create_directories(folder, error);
   if (error || !fs::is_directory(folder, error)) {
-    *why = "cannot make " + folder.string() + ": " +
+    *why = "cannot make " + PathText(folder) + ": " +
            (error ? error.message() : std::string("it is a file, not a folder"));
     return false;
   }
@@ -107,35 +108,20 @@ bool PreparePlayFolder(const fs::path& folder, const std::optional<fs::path>& pi
   // copying left goes first, and two first starts at once do not take each other's copies.
   FolderLock lock;
   int lockError = 0;
-  const bool locked = lock.TakeFolder(folder, CopyLockSeconds, &lockError);
+  const bool locked = lock.TakeFolder(PathText(folder), CopyLockSeconds, &lockError);
   for (const char* name : PictureNames) {
-    if (locked) RemoveStaleTemps(folder / name);
+    if (locked) RemoveStaleTemps(PathText(folder / name));
   }
   if (!pictures) return true;
   for (const char* name : PictureNames) {
     const fs::path from = *pictures / name;
     const fs::path to = folder / name;
-    struct stat info;
-    if (lstat(to.c_str(), &info) == 0 || !fs::is_regular_file(from, error)) continue;
+    if (NameTaken(to) || !fs::is_regular_file(from, error)) continue;
     if (std::string failed = CopyPicture(from, to); !failed.empty()) {
       warnings->push_back(std::move(failed));
     }
   }
   return true;
-}
-
-namespace {
-
-const char* HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  const passwd* user = getpwuid(getuid());
-  return user ? user->pw_dir : nullptr;
-}
-
-}  // namespace
-
-std::optional<fs::path> PlayersFolder(std::string* why) {
-  return PlayFolderPath(std::getenv("XDG_DATA_HOME"), HomeFolder(), why);
 }
 
 bool EnterPlayersFolder(const fs::path& program, const fs::path& fromGames, Say say) {
@@ -153,20 +139,15 @@ bool EnterPlayersFolder(const fs::path& program, const fs::path& fromGames, Say 
   }
   for (const std::string& warning : warnings) say("a picture was not copied", warning);
   if (!pictures) {
-    say("no pictures to copy into " + folder->string(),
-        "none beside " + program.parent_path().string() + " in " + fromGames.string() +
+    say("no pictures to copy into " + PathText(*folder),
+        "none beside " + PathText(program.parent_path()) + " in " + PathText(fromGames) +
             " or pictures");
   }
-  if (chdir(folder->c_str()) != 0) {
-    say("cannot play in " + folder->string(), Errno());
+  if (!EnterFolder(*folder, &why)) {
+    say("cannot play in " + PathText(*folder), why);
     return false;
   }
   return true;
-}
-
-std::string CurrentFolder() {
-  char here[PATH_MAX];
-  return getcwd(here, sizeof here) ? here : std::string();
 }
 
 }  // namespace jw::app

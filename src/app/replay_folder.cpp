@@ -1,6 +1,5 @@
 #include "app/replay_folder.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +12,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/app_system.h"
 #include "platform/file_writer.h"
 #include "platform/messages.h"
+#include "platform/path_text.h"
 #include "platform/record_file.h"
 #include "scores/high_scores.h"
 #include "screen/background.h"
@@ -86,41 +87,26 @@ bool FileCrc(const std::string& path, uint64_t* size, uint32_t* crc) {
   return true;
 }
 
-// Made absolute, since the replay changes into the folder and removes it from there.
-std::string TempRoot() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::error_code error;
-  const std::filesystem::path root = std::filesystem::absolute(tmp && *tmp ? tmp : "/tmp", error);
-  return error ? std::string(tmp && *tmp ? tmp : "/tmp") : root.string();
-}
-
 // The pid a replay folder's name carries, or 0 when the name is not one of ours.
-pid_t OwnerOf(const std::string& name) {
+long OwnerOf(const std::string& name) {
   const std::string prefix = FolderPrefix;
   if (name.compare(0, prefix.size(), prefix) != 0) return 0;
   const char* digits = name.c_str() + prefix.size();
   char* end = nullptr;
   const long pid = std::strtol(digits, &end, 10);
-  return end != digits && *end == '-' && pid > 0 ? static_cast<pid_t>(pid) : 0;
+  return end != digits && *end == '-' && pid > 0 ? pid : 0;
 }
 
 // Removes the replay folders of this user whose run is gone (killed before it could clean up).
 void RemoveDeadRunsFolders(const std::string& root) {
-  DIR* dir = ::opendir(root.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> dead;
-  while (const dirent* entry = ::readdir(dir)) {
-    const pid_t owner = OwnerOf(entry->d_name);
-    if (owner == 0 || owner == ::getpid()) continue;
-    const std::string path = root + "/" + entry->d_name;
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-      continue;
-    }
-    if (::kill(owner, 0) != 0 && errno == ESRCH) dead.push_back(path);
+  std::vector<std::filesystem::path> dead;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(TextPath(root), error)) {
+    const long owner = OwnerOf(PathText(entry.path().filename()));
+    if (owner == 0 || owner == ProcessId() || !OwnFolder(PathText(entry.path()))) continue;
+    if (ProcessGone(owner)) dead.push_back(entry.path());
   }
-  ::closedir(dir);
-  for (const std::string& path : dead) {
+  for (const std::filesystem::path& path : dead) {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
   }
@@ -130,10 +116,8 @@ void RemoveDeadRunsFolders(const std::string& root) {
 // by its size, then by the checksum of that part); false for any other, or none.
 bool ReadNamedPicture(const std::string& path, const StartFile& line, std::vector<uint8_t>* bytes,
                       mode_t* mode) {
-  struct stat info;
   uint64_t size = 0;
-  return ::stat(path.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_size) == line.size &&
-         ReadStart(path, MostTheGameReads, bytes, &size, mode) && size == line.size &&
+  return ReadStart(path, MostTheGameReads, bytes, &size, mode) && size == line.size &&
          Crc32(bytes->data(), bytes->size()) == line.crc;
 }
 
@@ -158,7 +142,7 @@ const std::vector<std::string>& FolderFiles() {
 void RemoveReplayFolder() {
   if (replayFolder.empty()) return;
   std::error_code ignored;
-  std::filesystem::remove_all(replayFolder, ignored);
+  std::filesystem::remove_all(TextPath(replayFolder), ignored);
   replayFolder.clear();
   RecordFileDurable = true;
   KeepRecordFilesInMemory(false);
@@ -168,8 +152,8 @@ bool EnterReplayFolder(const ReplayScript& script,
                        const std::vector<std::filesystem::path>& elsewhere, std::string* error) {
   const std::string root = TempRoot();
   RemoveDeadRunsFolders(root);
-  std::string pattern = root + "/" + FolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
-  if (!mkdtemp(pattern.data())) {
+  std::string pattern = root + "/" + FolderPrefix + std::to_string(ProcessId()) + "-XXXXXX";
+  if (!MakeUniqueFolder(&pattern)) {
     *error =
         "cannot make a folder for the replay in " + Printable(root) + ": " + std::strerror(errno);
     return false;
@@ -189,7 +173,7 @@ bool EnterReplayFolder(const ReplayScript& script,
       // A picture the script names: the folder's if it is that one, else one elsewhere that is.
       bool found = ReadNamedPicture(name, *line, &bytes, &mode);
       for (auto folder = elsewhere.begin(); !found && folder != elsewhere.end(); ++folder) {
-        found = ReadNamedPicture(*folder / name, *line, &bytes, &mode);
+        found = ReadNamedPicture(PathText(*folder / name), *line, &bytes, &mode);
       }
       if (!found) {
         differing += (differing.empty() ? "" : ", ") + line->name;
@@ -209,8 +193,8 @@ bool EnterReplayFolder(const ReplayScript& script,
                  "jewelwell: warning: %s here %s not the recording's; the screens will differ\n",
                  differing.c_str(), differing.find(',') == std::string::npos ? "is" : "are");
   }
-  if (chdir(replayFolder.c_str()) != 0) {
-    *error = "cannot enter " + Printable(replayFolder) + ": " + std::strerror(errno);
+  if (std::string why; !EnterFolder(TextPath(replayFolder), &why)) {
+    *error = "cannot enter " + Printable(replayFolder) + ": " + why;
     return false;
   }
   RecordFileDurable = false;      // the table is rewritten here only, and the folder goes at exit

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/app_system.h"
 #include "platform/sdl/window_module.h"
 
 namespace jw::app {
@@ -19,7 +20,7 @@ std::vector<std::filesystem::path> WindowModulePlaces(const std::filesystem::pat
 std::unique_ptr<Timeline> OpenWindowFromModule(const WindowOptions& options, TimeOfDay clock,
                                                uint64_t endTime, std::string* error) {
   std::error_code ignored;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  const std::filesystem::path program = ProgramFile();
   std::string tried;
   for (const std::filesystem::path& place :
        WindowModulePlaces(program, JEWELWELL_MODULES_FROM_GAMES)) {

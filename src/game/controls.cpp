@@ -31,6 +31,7 @@ Controls MakeControls() {
   set(Command::End, Types(static_cast<char>(Escape)));
   set(Command::Again, Types('a'));
   set(Command::Enough, Types('e'));
+  set(Command::List, Types('l'));
   set(Command::TurnOrAgain, Types('k', 'a'));
   set(Command::DownOrEnough, Types(' ', 'e'));
   return controls;

@@ -3,6 +3,7 @@
 #include "game/board.h"
 #include "game/matches.h"
 #include "game/views.h"
+#include "game/words.h"
 #include "platform/services.h"
 #include "scores/dialogs.h"
 #include "scores/high_scores.h"
@@ -85,6 +86,7 @@ namespace {
 // each function's next call (the page's), the loops every stick runs are then optimised after
 // the first sticks.
 [[gnu::noinline]] void RunCommandLoop() {
+  NowAsking(Asking::Commands);
   do {
     if (stick.StickX != game.LastStickX || stick.StickY != game.LastStickY || stick.Rotated) {
       DrawStatus();
@@ -146,6 +148,7 @@ void PlayGames() {
       if (!game.QuitRequested) ResolveLanding();
     } while (!IsGameOver() && !game.QuitRequested);
     DrawStatus();
+    SayGameOver();
     ++played;
     if (gameEndHook) gameEndHook({played, scoring.Score, scoring.Level, game.JewelsCleared});
     UpdateHighScores(scoring.Score);
@@ -176,6 +179,7 @@ void NewGame() {
   ChooseTint();
   LoadBackground();
   NowAsking(Asking::Commands);
+  SayNewGame();
 }
 
 void TimerTick() {

@@ -7,6 +7,7 @@
 #include "game/board.h"
 #include "game/game_loop.h"
 #include "game/matches.h"
+#include "game/words.h"
 #include "platform/services.h"
 #include "screen/counted_string.h"
 #include "screen/frame_buffer.h"
@@ -209,6 +210,7 @@ void DrawStatus() {
   constexpr size_t Fits = StatusLines.right - StatusLines.left + 1;
   statusShown = {level.size() <= Fits && score.size() <= Fits, scoring.Level, scoring.Score,
                  screenWrites.onStatus};
+  SayStatus();
 }
 
 void DrawControls() {
@@ -236,11 +238,15 @@ void PauseGame() {
   }
   DrawCellBox(PauseBox, PauseText, PauseBack);
   DrawLines(PauseLines, PauseText, PauseBack);
+  SayPaused(true);
+  NowAsking(Asking::Resume);
   GetKey();  // any code ends the pause; a second code of the same key stays queued
   game.Paused = false;
+  NowAsking(Asking::Commands);
   // The pause box lies inside the well, so the redraw removes it.
   DrawBoard();
   DrawStick();
+  SayPaused(false);
 }
 
 }  // namespace jw

@@ -41,6 +41,9 @@ class Backend {
   virtual void Run(void (*entry)()) { entry(); }
   // What the program asks the player for now (NowAsking).
   virtual void Ask(Asking) {}
+  // Words for a screen reader (SayShown, SayStanding); a machine without one ignores them.
+  virtual void Say(ScreenPart, std::string_view, const std::vector<std::string>&) {}
+  virtual void Stand(std::string_view) {}
 };
 
 // The backend the services use; nullptr before start-up. Installing one also catches the
@@ -56,6 +59,10 @@ bool PushKey(uint8_t ascii, uint8_t scan);  // false when the type-ahead buffer 
 void ClearKeyboard();                       // empties the buffer and any pending scan code
 void RequestBreak();                        // Ctrl+Break: exit 255 at the next wait
 bool BreakPending();  // a break has been asked for (for a wait outside the services)
+// A signal handler's (signals_posix.cpp, windows/signals_windows.cpp): the break, for the
+// signal of number; and what the line at the end says ended the game.
+void RequestBreakForSignal(int number);
+const char* SignalCause(int number);
 // Ends the program for the break asked for: Ctrl+Break with 255; a signal with one line on
 // stderr naming it and saying the table is whole, and 128 + its number. Through the exit steps.
 [[noreturn]] void EndForBreak();

@@ -24,6 +24,7 @@ enum class Command : uint8_t {
   End,
   Again,  // the again prompt's answers
   Enough,
+  List,
   TurnOrAgain,   // one pad button: turns in play, answers again at the prompt
   DownOrEnough,  // one pad button: a row down in play, enough at the prompt
 };

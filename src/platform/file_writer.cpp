@@ -145,6 +145,10 @@ void RemoveStaleTempsIn(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
+ssize_t SystemWrite(int fd, const void* bytes, size_t size) {
+  return ::write(fd, bytes, size);
+}
+
 bool WriteAll(int fd, const void* bytes, size_t size, WriteCall write) {
   const auto* at = static_cast<const uint8_t*>(bytes);
   while (size > 0) {

@@ -24,15 +24,24 @@
 #include <cstddef>
 #include <string>
 
+#ifdef _WIN32
+#include "platform/windows/posix_ids.h"
+// This module's ReplaceFile, not windows.h's name for ReplaceFileA or ReplaceFileW (windows.h
+// goes first where both are included).
+#undef ReplaceFile
+#endif
+
 namespace jw {
 
 // The sync call that makes a commit durable; tests replace it to see it made or skipped.
 extern int (*FileWriterSync)(int fd);
 
 using WriteCall = ssize_t (*)(int fd, const void* bytes, size_t size);
+// The system's write of an open file (write, or _write on Windows).
+ssize_t SystemWrite(int fd, const void* bytes, size_t size);
 // Writes all of size bytes to fd through write; false with errno set (ENOSPC for a write that
 // takes nothing).
-bool WriteAll(int fd, const void* bytes, size_t size, WriteCall write = ::write);
+bool WriteAll(int fd, const void* bytes, size_t size, WriteCall write = SystemWrite);
 
 // Opens path for reading, whatever it is, without waiting for a writer if it is a pipe (the
 // reads then wait as usual); its stat in *info. -1 with errno set when it cannot be opened.

@@ -1,6 +1,5 @@
 #include "platform/record_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +11,12 @@
 
 #include "platform/backend.h"
 #include "platform/messages.h"
+#include "platform/record_file_system.h"
 #include "platform/services.h"
 
 namespace jw {
 
-ssize_t (*RecordFileWrite)(int fd, const void* buffer, size_t size) = ::write;
+ssize_t (*RecordFileWrite)(int fd, const void* buffer, size_t size) = SystemWrite;
 double RecordFileLockNoticeSeconds = 5;
 bool RecordFileDurable = true;
 
@@ -24,26 +24,6 @@ namespace {
 
 void NoteErrno(const std::string& name, int error, int number) {
   NoteFileFailure(name, std::strerror(error), number);
-}
-
-// A file or folder without any write permission bit counts as read-only for everyone, as the
-// read-only attribute does; this keeps the game's answer the same when it runs as root.
-bool IsReadOnly(const char* path) {
-  struct stat info;
-  return ::stat(path, &info) == 0 && (info.st_mode & 0222) == 0;
-}
-
-// Why an existing file may not be read and rewritten, or nullptr: anything but a plain file (a
-// folder, or a pipe that would block the read for ever), one without any read or any write
-// permission bit (closed to everyone, as above), or one this user may not read and write. The
-// open fails for it, and the create refuses to replace it, as a create on DOS refuses a file it
-// cannot open: the table it could not read is never lost.
-const char* ClosedBecause(const char* path, const struct stat& info) {
-  if (!S_ISREG(info.st_mode)) return "not a regular file";
-  if ((info.st_mode & 0444) == 0 || (info.st_mode & 0222) == 0) return std::strerror(EACCES);
-  // The system's own reason: EROFS on a read-only file system, EACCES for another user's file.
-  if (::access(path, R_OK | W_OK) != 0) return std::strerror(errno);
-  return nullptr;
 }
 
 // The files kept in memory (KeepRecordFilesInMemory), by name.
@@ -86,7 +66,8 @@ bool ReadWhole(int fd, std::vector<uint8_t>* bytes) {
 }
 
 int WriteErrorNumber(int error) {
-  if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO) return ErrorDiskWrite;
+  if (error == ENOSPC || error == ErrnoQuota || error == EFBIG || error == EIO)
+    return ErrorDiskWrite;
   return DosErrorFromErrno(error);
 }
 
@@ -112,7 +93,7 @@ int DosErrorFromErrno(int error) {
     case ENFILE:
       return ErrorTooManyOpenFiles;
     case ENOSPC:
-    case EDQUOT:
+    case ErrnoQuota:
     case EFBIG:
       return ErrorDiskWrite;
     case EIO:
@@ -123,32 +104,17 @@ int DosErrorFromErrno(int error) {
   }
 }
 
-bool StampFile(const char* name, FileStamp* stamp) {
-  struct stat info;
-  if (::stat(name, &info) != 0) return false;
-  constexpr int64_t NsPerSecond = 1'000'000'000;
-  *stamp = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-            static_cast<uint64_t>(info.st_size),
-            info.st_mtim.tv_sec * NsPerSecond + info.st_mtim.tv_nsec,
-            info.st_ctim.tv_sec * NsPerSecond + info.st_ctim.tv_nsec};
-  return true;
-}
-
 bool RewriteRefused(const char* name, std::string* why) {
   WriteTarget target;
   int error = 0;
   if (!FindWriteTarget(name, &target, why, &error)) return true;
-  struct stat info;
-  if (target.exists && ::stat(target.path.c_str(), &info) == 0) {
-    if (const char* closed = ClosedBecause(target.path.c_str(), info)) {
+  if (target.exists) {
+    if (const char* closed = RecordFileClosedBecause(target.path.c_str())) {
       *why = closed;
       return true;
     }
   }
-  const std::string folder = FolderOf(target.path);
-  const int folderError = IsReadOnly(folder.c_str())            ? EACCES
-                          : ::access(folder.c_str(), W_OK) != 0 ? errno
-                                                                : 0;
+  const int folderError = FolderWriteError(FolderOf(target.path));
   if (folderError != 0) {
     *why = "its folder cannot be written: " + std::string(std::strerror(folderError));
     return true;
@@ -174,15 +140,12 @@ void RecordFile::OpenExisting(const char* name) {
       return;
     }
   }
-  struct stat info;
-  if (::stat(name, &info) == 0) {
-    if (const char* closed = ClosedBecause(name, info)) {
-      result_ = ErrorAccessDenied;
-      NoteFileFailure(name_, closed, result_);
-      return;
-    }
+  if (const char* closed = RecordFileClosedBecause(name)) {
+    result_ = ErrorAccessDenied;
+    NoteFileFailure(name_, closed, result_);
+    return;
   }
-  fd_ = ::open(name, O_RDWR | O_CLOEXEC);
+  fd_ = OpenForUpdate(name);
   if (fd_ < 0) {
     result_ = DosErrorFromErrno(errno);
     NoteErrno(name_, errno, result_);
@@ -308,7 +271,7 @@ void RecordFile::Close(const char* place) {
   // reaches it before we go on: at every moment the file is either the old one or the new one.
   // Where nothing outlives the run, neither wait is worth it, and the old file goes first: a
   // rename over an existing file makes ext4 start writing the new one out at once.
-  if (!RecordFileDurable) ::unlink(writer_.TargetPath().c_str());
+  if (!RecordFileDurable) RemoveFileNamed(writer_.TargetPath());
   std::string why;
   int error = 0;
   const bool renamed = writer_.Commit(/*sync=*/RecordFileDurable, &why, &error);

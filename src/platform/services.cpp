@@ -81,25 +81,6 @@ void CheckBreak() {
   if (breakRequested) EndForBreak();
 }
 
-void OnSignal(int number) {
-  signalCaught = number;
-  breakRequested = 1;
-}
-
-// What the line at the end says ended the game.
-const char* SignalCause(int number) {
-  switch (number) {
-    case SIGINT:
-      return "Ctrl+C (SIGINT)";
-    case SIGHUP:
-      return "the terminal closing (SIGHUP)";
-    case SIGTERM:
-      return "a request to stop (SIGTERM)";
-    default:
-      return "a signal";
-  }
-}
-
 }  // namespace
 
 // The first poll that finds nothing answers at once, like the PC's; only a poll repeated with
@@ -141,6 +122,14 @@ uint8_t UpperChar(uint8_t code) {
 
 void NowAsking(Asking what) {
   if (backend) backend->Ask(what);
+}
+
+void SayShown(ScreenPart part, std::string_view heading, const std::vector<std::string>& items) {
+  if (backend) backend->Say(part, heading, items);
+}
+
+void SayStanding(std::string_view words) {
+  if (backend) backend->Stand(words);
 }
 
 void DelayMs(uint32_t ms) {
@@ -192,13 +181,6 @@ void ErrorStop(int number, const char* place) {
   std::exit(number);
 }
 
-void CatchSignals() {
-  struct sigaction action = {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-}
-
 void InstallBackend(Backend* installed) {
   backend = installed;
   if (installed) CatchSignals();
@@ -223,6 +205,11 @@ void ClearKeyboard() {
 }
 
 void RequestBreak() {
+  breakRequested = 1;
+}
+
+void RequestBreakForSignal(int number) {
+  signalCaught = number;
   breakRequested = 1;
 }
 

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace jw {
 
@@ -17,10 +20,21 @@ uint8_t GetKey();     // waits for the next code
 uint8_t UpperChar(uint8_t code);
 
 // What the program asks the player for, for a machine that shows its own controls (the page's
-// touch buttons, a phone's keyboard): the game's commands, a line of text, the again prompt's
-// answer. Nothing else changes with it.
-enum class Asking { Commands, Text, Answer };
+// touch buttons, a phone's keyboard): the game's commands (asked again for every stick), a line
+// of text, the again prompt's answer, any key to end the pause. Nothing else changes with it.
+enum class Asking { Commands, Text, Answer, Resume };
 void NowAsking(Asking what);
+
+// Words for a screen reader, for a machine that reads them out (the page's live region): the
+// screen never changes with them, and a machine without a reader ignores them. Each part of the
+// screen has its words, said when the part changes: a heading and the items of its list (the
+// Top Ten's places, the prompt's answers); an empty heading takes the part's words away.
+enum class ScreenPart { Play, Name, TopTen, Prompt };
+void SayShown(ScreenPart part, std::string_view heading,
+              const std::vector<std::string>& items = {});
+// The game as it stands (its level, score and jewels), read when the player asks for it and
+// never said unasked, however often it changes.
+void SayStanding(std::string_view words);
 
 // Time. Ticks run only inside KeyAvailable, GetKey and DelayMs, on the main thread.
 void DelayMs(uint32_t ms);

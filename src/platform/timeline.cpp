@@ -37,7 +37,16 @@ uint64_t TicksBy(uint64_t t) {
 Timeline::Timeline(TimeOfDay clock, uint64_t endTime)
     : endTime_(endTime), clock_(clock), nextTick_(TickTime(1)) {}
 
+uint64_t Timeline::LiveTime(uint64_t t) const {
+  return std::max({t, now_ + 1, lastTime_});
+}
+
 void Timeline::Append(TimelineItem item) {
+  item.time = LiveTime(item.time);
+  Queue(std::move(item));
+}
+
+void Timeline::Queue(TimelineItem item) {
   item.time = std::max({item.time, now_, lastTime_});
   lastTime_ = item.time;
   pending_.push_back(std::move(item));
@@ -48,7 +57,7 @@ const TimelineItem* Timeline::NextItem() {
   if (source_) {
     TimelineItem item;
     if (source_(&item)) {
-      Append(std::move(item));
+      Queue(std::move(item));
     } else {
       source_ = nullptr;  // used up
     }
@@ -64,31 +73,44 @@ uint64_t Timeline::NextEventTime() {
 }
 
 void Timeline::Press(const CommandKeys& keys, uint64_t t, uint32_t holder) {
-  t = std::max({t, now_, lastTime_});
+  t = LiveTime(t);
   for (uint8_t i = 0; i < keys.count; ++i) {
     Append({TimelineItem::Key, t, keys.keys[i].ascii, keys.keys[i].scan});
   }
-  held_.reset();
-  if (keys.repeats) held_ = Held{keys, holder, t + RepeatDelayNs, NoEnd};
+  std::erase_if(holds_, [holder](const Held& held) { return held.holder == holder; });
+  if (!keys.repeats) return;
+  if (holds_.size() == MaxHolds) holds_.erase(holds_.begin());
+  holds_.push_back({keys, holder, t + RepeatDelayNs, NoEnd});
 }
 
 void Timeline::Release(uint32_t holder, uint64_t t) {
-  if (held_ && held_->holder == holder) held_->until = std::min(held_->until, t);
+  for (Held& held : holds_) {
+    if (held.holder == holder) held.until = std::min(held.until, t);
+  }
 }
 
-const Timeline::Held* Timeline::RepeatBy(uint64_t by) {
-  if (held_ && held_->next >= held_->until) held_.reset();  // let go before it came round
-  return held_ && held_->next <= by ? &*held_ : nullptr;
+void Timeline::ReleaseAll(uint64_t t) {
+  for (Held& held : holds_) held.until = std::min(held.until, t);
 }
 
-void Timeline::DeliverRepeat() {
-  for (uint8_t i = 0; i < held_->keys.count; ++i) {
-    const TimelineItem item = {TimelineItem::Key, held_->next, held_->keys.keys[i].ascii,
-                               held_->keys.keys[i].scan};
+Timeline::Held* Timeline::RepeatBy(uint64_t by) {
+  // Let go before its repeat came round.
+  std::erase_if(holds_, [](const Held& held) { return held.next >= held.until; });
+  Held* first = nullptr;
+  for (Held& held : holds_) {
+    if (held.next <= by && (!first || held.next < first->next)) first = &held;
+  }
+  return first;
+}
+
+void Timeline::DeliverRepeat(Held* held) {
+  for (uint8_t i = 0; i < held->keys.count; ++i) {
+    const TimelineItem item = {TimelineItem::Key, held->next, held->keys.keys[i].ascii,
+                               held->keys.keys[i].scan};
     if (onDeliver) onDeliver(item);
     PushKey(item.ascii, item.scan);
   }
-  held_->next += RepeatIntervalNs;
+  held->next += RepeatIntervalNs;
 }
 
 bool Timeline::DeliverDue(bool snapWaitsForKeys) {
@@ -97,8 +119,8 @@ bool Timeline::DeliverDue(bool snapWaitsForKeys) {
     const TimelineItem* next = NextItem();
     // A repeat comes in before the events that follow it, after those at its own time.
     const uint64_t itemTime = next ? next->time : NoEnd;
-    if (const Held* held = RepeatBy(std::min(now_, itemTime)); held && held->next < itemTime) {
-      DeliverRepeat();
+    if (Held* held = RepeatBy(std::min(now_, itemTime)); held && held->next < itemTime) {
+      DeliverRepeat(held);
       delivered = true;
       continue;
     }

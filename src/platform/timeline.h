@@ -16,10 +16,17 @@
 //   its own time.
 // - Keys due at the same moment go into the type-ahead buffer together (fifteen fit; more are
 //   dropped). A snapshot waits until the program has taken the keys before it and waits again.
+// - Input that comes in while the program waits (a live backend's keys, buttons and snapshots)
+//   is stamped with its own moment, but never at or before a moment the clock has already
+//   reached: the program has seen that moment go by without it, and a replay, which has every
+//   event from the start, must not give it there. It comes a nanosecond later instead.
 // - A held control (a pad's or a touch screen's button) types its keys when it is pressed and,
 //   when it repeats, again RepeatDelayNs later and then every RepeatIntervalNs, at those times on
-//   this clock, until it is let go or another control is pressed: a held button's keys are
-//   timeline events like any other, so a recording holds them at the times the game saw them.
+//   this clock, until its holder lets it go: a held button's keys are timeline events like any
+//   other, so a recording holds them at the times the game saw them. Each holder (a finger, a
+//   pad's button) repeats on its own, whatever other controls are pressed meanwhile; a new press
+//   by the same holder takes the place of its old one. At most MaxHolds repeat at once: a press
+//   beyond that ends the oldest hold.
 // - The time of day is the clock at the start plus the logical time, in hundredths.
 // - Once the clock has reached the end time, the next wait that would pass it ends the run with
 //   exit code 0.
@@ -29,9 +36,9 @@
 #include <deque>
 #include <functional>
 #include <limits>
-#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/controls.h"
@@ -44,6 +51,8 @@ inline constexpr uint64_t NoEnd = std::numeric_limits<uint64_t>::max();
 inline constexpr uint64_t MaxWaitTicks = 100'000'000;
 // A held control repeats as a held key does on the PC's keyboard.
 inline constexpr uint64_t RepeatDelayNs = 400 * NsPerMs, RepeatIntervalNs = 50 * NsPerMs;
+// More holds at once than a hand has fingers.
+inline constexpr size_t MaxHolds = 10;
 
 // The time of tick k in nanoseconds, and the number of ticks that have fallen by time t.
 uint64_t TickTime(uint64_t k);
@@ -68,7 +77,8 @@ class Timeline : public Backend {
   TimeOfDay Now() override;
   void Restore() override {}
 
-  // Adds an event; events come in time order, none before the current time.
+  // Adds an event that came in live (see the rules above for its moment); events come in time
+  // order.
   void Append(TimelineItem item);
   // Where a script's events come from: each call gives the next one, false when there are no
   // more. The timeline asks for one at a time as the clock reaches them, so a long script is
@@ -76,9 +86,11 @@ class Timeline : public Backend {
   using EventSource = std::function<bool(TimelineItem*)>;
   void TakeEventsFrom(EventSource source) { source_ = std::move(source); }
   // A control pressed at time t by holder (what holds it: a pad and its button, a finger), and
-  // let go at time t: see the rules above.
+  // let go at time t: see the rules above. ReleaseAll lets every held control go (no finger is
+  // left on the screen, the page was hidden).
   void Press(const CommandKeys& keys, uint64_t t, uint32_t holder);
   void Release(uint32_t holder, uint64_t t);
+  void ReleaseAll(uint64_t t);
 
   uint64_t NowNs() const { return now_; }
   uint64_t TicksRun() const { return ticks_; }
@@ -107,14 +119,18 @@ class Timeline : public Backend {
   // The next event not yet delivered, or nullptr.
   const TimelineItem* NextItem();
   uint64_t NextEventTime();
-  // The held control's next repeat when it falls by time `by`, else nullptr.
+  // The moment a live event at t comes in.
+  uint64_t LiveTime(uint64_t t) const;
+  // A script's event, at its own time.
+  void Queue(TimelineItem item);
+  // The held control whose repeat falls first, when it falls by time `by`, else nullptr.
   struct Held {
     CommandKeys keys;
     uint32_t holder;
     uint64_t next, until;
   };
-  const Held* RepeatBy(uint64_t by);
-  void DeliverRepeat();
+  Held* RepeatBy(uint64_t by);
+  void DeliverRepeat(Held* held);
   bool DeliverDue(bool snapWaitsForKeys);
   void AdvanceTo(uint64_t time, bool snapWaitsForKeys);
   // Waits in real time until t has come; false when input arrived first.
@@ -126,8 +142,8 @@ class Timeline : public Backend {
   uint64_t lastTime_ = 0;  // of the last event appended
   uint64_t now_ = 0;
   uint64_t ticks_ = 0;
-  uint64_t nextTick_;  // TickTime(ticks_ + 1)
-  std::optional<Held> held_;
+  uint64_t nextTick_;        // TickTime(ticks_ + 1)
+  std::vector<Held> holds_;  // oldest first
 };
 
 }  // namespace jw

@@ -1,6 +1,5 @@
 #include "replay/script_writer.h"
 
-#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "platform/messages.h"
+#include "platform/stream_purge.h"
 
 namespace jw {
 
@@ -48,7 +48,7 @@ void ScriptWriter::Line(const std::string& text) {
   failed_ = true;
   // What is still buffered is dropped, so nothing comes after at exit, and a line written in
   // part is taken back, so the recording ends on a whole line.
-  ::__fpurge(out_);
+  DropBufferedOutput(out_);
   const int fd = ::fileno(out_);
   struct stat info;
   if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {

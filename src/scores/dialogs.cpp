@@ -1,6 +1,8 @@
 #include "scores/dialogs.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/record_file.h"
 #include "platform/services.h"
@@ -40,6 +42,15 @@ void TakeChar(std::string& text, uint8_t code, size_t limit) {
   if (text == " ") text.clear();
 }
 
+// A place of the Top Ten in words: its name and its points.
+std::string PlaceWords(const ScoreRecord& record) {
+  const std::string name = NameOf(record);
+  return (name.empty() ? "no name" : name) + ", " + IntToText(PointsOf(record)) + " points";
+}
+
+// The again prompt's answers in words, by their keys.
+const std::vector<std::string> PromptAnswers = {"A: again", "E: enough", "L: list high scores"};
+
 void DrawListRow(int n, const ScoreRecord& record) {
   const int row = n + FirstListRow - 1;
   if (row > LastRow) return;  // a longer file than any the game writes: the rest is off screen
@@ -73,8 +84,10 @@ void AskName(ScoreList& list, bool& NameEntered, int32_t Score) {
   DrawBox(5, 10, 36, 16, NameFg, NameBg);
   DrawText(9, 12, "You have a high score.", NameFg, NameBg);
   DrawText(6, 14, "Enter your name:", NameFg, NameBg);
+  SayShown(ScreenPart::Name, "You have a high score. Enter your name, then press Enter.");
   std::string name;
   ReadLine(22, 14, name, NameLimit, NameFg, NameBg);
+  SayShown(ScreenPart::Name, name.empty() ? "No name given." : "Your name: " + name + ".");
   ListAppend(MakeScoreRecord(name, Score), list);
   NameEntered = true;
 }
@@ -87,12 +100,15 @@ void ShowTopTen() {
   RecordFile file(ScoreRecordSize);
   file.OpenExisting(HighScoreFile);
   if (const int result = file.IoResult(); result != 0) ErrorStop(result, Place);
+  std::vector<std::string> places;
   for (int n = 1; !file.AtEnd(Place); ++n) {
     ScoreRecord record;
     file.Read(&record, Place);
     DrawListRow(n, record);
+    places.push_back(PlaceWords(record));
   }
   file.Close(Place);
+  SayShown(ScreenPart::TopTen, "Top Ten", places);
 }
 
 bool AskAgain() {
@@ -100,6 +116,7 @@ bool AskAgain() {
     DrawBox(1, 19, 40, 21, ListFg, ListBg);
     DrawText(2, 20, "[A]gain, [E]nough, [L]ist high scores:", ListFg, ListBg);
     dialogs.PromptShown = true;
+    SayShown(ScreenPart::Prompt, "Another game? Press a key:", PromptAnswers);
   }
   NowAsking(Asking::Answer);
   for (;;) {

@@ -11,6 +11,14 @@ void FakeBackend::Type(std::string_view text) {
   for (const char c : text) keys_.push_back({static_cast<uint8_t>(c), 0});
 }
 
+void FakeBackend::Say(ScreenPart part, std::string_view heading,
+                      const std::vector<std::string>& items) {
+  static constexpr const char* Parts[] = {"play", "name", "top ten", "prompt"};
+  std::string line = std::string(Parts[static_cast<int>(part)]) + ": " + std::string(heading);
+  for (const std::string& item : items) line += " | " + item;
+  said.push_back(line);
+}
+
 void FakeBackend::WaitForEvent() {
   if (beforeKey) beforeKey(next_);
   if (next_ >= keys_.size()) throw OutOfKeys();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,13 @@ class FakeBackend : public Backend {
   void Delay(uint32_t) override {}
   TimeOfDay Now() override { return {12, 0, 0, 0}; }
   void Restore() override {}
+
+  // The words for a screen reader, as "part: heading | item | item" lines, and the standing.
+  void Say(ScreenPart part, std::string_view heading,
+           const std::vector<std::string>& items) override;
+  void Stand(std::string_view words) override { standing = words; }
+  std::vector<std::string> said;
+  std::string standing;
 
  private:
   std::vector<FakeKey> keys_;

@@ -1,17 +1,18 @@
 #include "support/temp_dir.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <iterator>
+
+#include "app/app_system.h"
+#include "platform/path_text.h"
 
 namespace jw::test {
 
 void TempDirTest::SetUp() {
   oldDir_ = std::filesystem::current_path();
-  std::string pattern = (std::filesystem::temp_directory_path() / "jewelwell-test-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
+  std::string pattern = PathText(std::filesystem::temp_directory_path() / "jewelwell-test-XXXXXX");
+  ASSERT_TRUE(MakeUniqueFolder(&pattern));
+  dir_ = TextPath(pattern);
   std::filesystem::current_path(dir_);
 }
 

@@ -47,6 +47,7 @@ TEST(ControlsTest, EachCommandTypesItsKeys) {
       {Command::End, {{27, 0x01}}, false},
       {Command::Again, {{'a', 0x1E}}, false},
       {Command::Enough, {{'e', 0x12}}, false},
+      {Command::List, {{'l', 0x26}}, false},
       {Command::TurnOrAgain, {{'k', 0x25}, {'a', 0x1E}}, false},
       {Command::DownOrEnough, {{' ', 0x39}, {'e', 0x12}}, false},
   };

@@ -114,14 +114,22 @@ TEST_F(ViewsTest, TheWellIsDrawnAgainWhereverAnythingElseDrewOverIt) {
   stick.StickY = 1;
   stick.Current[1] = stick.Current[2] = stick.Current[3] = 4;
   for (const OverDrawing& over : OverDrawings) {
-    SCOPED_TRACE(over.what);
-    DrawBoard();
-    DrawStick();
-    over.draw();
-    DrawBoard();
-    for (int i = 0; i <= 8; ++i) {
-      for (int j = 1; j <= 16; ++j) {
-        ASSERT_TRUE(ShowsTile(CellX(i), CellY(j), TileForCell(board(i, j)))) << i << "," << j;
+    for (const bool stickMovesFirst : {false, true}) {
+      SCOPED_TRACE(std::string(over.what) + (stickMovesFirst ? ", the stick moved first" : ""));
+      DrawBoard();
+      DrawStick();
+      over.draw();
+      // A stick's cells drawn meanwhile must not make the rest of the well count as known.
+      if (stickMovesFirst) {  // a step down, and back for the next round
+        ++stick.StickY;
+        DrawStickMoved(stick.StickX, static_cast<int16_t>(stick.StickY - 1));
+        --stick.StickY;
+      }
+      DrawBoard();
+      for (int i = 0; i <= 8; ++i) {
+        for (int j = 1; j <= 16; ++j) {
+          ASSERT_TRUE(ShowsTile(CellX(i), CellY(j), TileForCell(board(i, j)))) << i << "," << j;
+        }
       }
     }
   }

@@ -1,8 +1,9 @@
 // A held control on the game's clock: its keys at the press, again 400 ms later and every 50 ms
-// after that, until it is let go or another control is pressed; the times are the timeline's
-// own, so a recording holds them exactly.
+// after that, until its holder lets it go, whatever else is pressed meanwhile; the times are the
+// timeline's own, so a recording holds them exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ class HoldRepeatTest : public ::testing::Test {
   }
   // The keys typed within the first two seconds, as letter and millisecond ("j0 j400 ...").
   std::string TypedInTwoSeconds() {
-    timeline_.Delay(2000);
+    timeline_.Delay(static_cast<uint32_t>(2000 - timeline_.NowNs() / NsPerMs));
     return typed_;
   }
 
@@ -61,11 +62,44 @@ TEST_F(HoldRepeatTest, OnlyItsOwnHolderLetsItGo) {
   EXPECT_EQ(TypedInTwoSeconds(), "l0 l400 l450 l500");
 }
 
-TEST_F(HoldRepeatTest, AnotherPressEndsTheHoldAndOnlyRepeatingControlsRepeat) {
+// A held control's repeats from firstMs until the two seconds are over.
+std::string Repeats(char key, uint64_t firstMs) {
+  std::string out;
+  for (uint64_t ms = firstMs; ms < 2000; ms += 50)
+    out += " " + std::string(1, key) + std::to_string(ms);
+  return out;
+}
+
+TEST_F(HoldRepeatTest, AnotherPressLeavesTheHoldRepeatingAndOnlyRepeatingControlsRepeat) {
   timeline_.Press(Keys(Command::MoveLeft), 0, 1);
   timeline_.Delay(470);
   timeline_.Press(Keys(Command::TurnOrAgain), 470 * Ms, 2);  // two keys, no repeat
-  EXPECT_EQ(TypedInTwoSeconds(), "j0 j400 j450 k470 a470");
+  timeline_.Release(2, 480 * Ms);
+  EXPECT_EQ(TypedInTwoSeconds(), "j0 j400 j450 k470 a470" + Repeats('j', 500));
+}
+
+TEST_F(HoldRepeatTest, EachHolderRepeatsOnItsOwnAndANewPressByItTakesThePlaceOfTheOld) {
+  timeline_.Press(Keys(Command::MoveLeft), 0, 1);
+  timeline_.Delay(420);
+  timeline_.Press(Keys(Command::Down), 420 * Ms, 2);
+  timeline_.Release(1, 500 * Ms);
+  timeline_.Delay(880);
+  timeline_.Press(Keys(Command::MoveRight), 1300 * Ms, 2);  // the same finger, slid across
+  EXPECT_EQ(TypedInTwoSeconds(),
+            "j0 j400 _420 j450 _820 _870 _920 _970 _1020 _1070 _1120 _1170 "
+            "_1220 _1270 l1300 l1700 l1750 l1800 l1850 l1900 l1950");
+}
+
+TEST_F(HoldRepeatTest, PressesNeverLetGoHoldOnlyTheNewestFewAndNothingOnceAllAreLetGo) {
+  constexpr uint32_t Presses = 1000;
+  for (uint32_t finger = 0; finger < Presses; ++finger) {
+    timeline_.Press(Keys(Command::MoveRight), finger * Ms / 4, finger);  // the last at 249.75 ms
+  }
+  timeline_.ReleaseAll(700 * Ms);
+  // Each press typed once, and the newest holds repeated at about 650 and 700 ms, then nothing.
+  TypedInTwoSeconds();
+  EXPECT_EQ(std::count(typed_.begin(), typed_.end(), 'l'), Presses + 2 * MaxHolds);
+  EXPECT_EQ(typed_.substr(typed_.rfind(' ')), " l699");
 }
 
 TEST_F(HoldRepeatTest, RepeatsComeBetweenTheOtherEventsInTimeOrder) {

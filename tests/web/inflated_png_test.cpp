@@ -182,6 +182,9 @@ TEST(InflatedPng, RefusesWhatTheToolRefuses) {
       {{1'000'001, 10, 8, 2},
        "x.png: 1000001x10 pixels is larger than jewelwell-pic reads "
        "(1000000 pixels a side)"},
+      {{10, 1'000'001, 8, 2},
+       "x.png: 10x1000001 pixels is larger than jewelwell-pic reads "
+       "(1000000 pixels a side)"},
       {{10000, 10000, 8, 2, 0, 0, 1},
        "x.png: 10000x10000 pixels, interlaced, is larger than jewelwell-pic reads (67108864 "
        "pixels in all); saved without interlacing it can be read"},

@@ -31,6 +31,19 @@ function tempDir(prefix) {
   return dir;
 }
 
+// A browser whose folder goes as soon as it has closed, not only when the run ends.
+function removedOnClose(browser, dir) {
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try {
+      await close();
+    } finally {
+      fs.rmSync(dir, {recursive: true, force: true});
+    }
+  };
+  return browser;
+}
+
 // An environment whose home, config and cache folders lie in dir, so that what a browser keeps
 // there (crash reports, dconf's cache, Firefox's own folders) goes with the test's folder.
 function browserHome(dir) {
@@ -44,8 +57,10 @@ async function serve(extra = {}) {
   const dir = tempDir('jewelwell-site-');
   for (const name of fs.readdirSync(Site)) fs.symlinkSync(path.join(Site, name), path.join(dir, name));
   for (const [name, file] of Object.entries(extra)) {
-    fs.mkdirSync(path.dirname(path.join(dir, name)), {recursive: true});
-    fs.copyFileSync(file, path.join(dir, name));
+    const target = path.join(dir, name);
+    fs.mkdirSync(path.dirname(target), {recursive: true});
+    fs.rmSync(target, {force: true});  // a file of the site it takes the place of: not through its link
+    fs.copyFileSync(file, target);
   }
   const server = childProcess.spawn(
       'python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', dir],
@@ -77,21 +92,21 @@ async function launch(userDataDir, which = 'chromium', firefoxPrefs = {}) {
     // Its profile and its home in a folder of the test's own.
     const own = tempDir('jewelwell-firefox-');
     fs.mkdirSync(path.join(own, 'profile'));
-    return puppeteer.launch({browser: 'firefox', executablePath: Firefox, headless: true,
-                             userDataDir: path.join(own, 'profile'),
-                             env: browserHome(path.join(own, 'home')), extraPrefsFirefox: firefoxPrefs});
+    return removedOnClose(await puppeteer.launch({
+      browser: 'firefox', executablePath: Firefox, headless: true, userDataDir: path.join(own, 'profile'),
+      env: browserHome(path.join(own, 'home')), extraPrefsFirefox: firefoxPrefs}), own);
   }
   const args = ['--disable-gpu', '--no-first-run', '--no-default-browser-check'];
   // Chromium's sandbox cannot start as root (CI runs as root).
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const own = tempDir('jewelwell-chromium-');
-  return puppeteer.launch({
+  return removedOnClose(await puppeteer.launch({
     executablePath: Chromium,
     headless: true,
     args,
     userDataDir: userDataDir || path.join(own, 'profile'),
     env: browserHome(path.join(own, 'home')),
-  });
+  }), own);
 }
 
 // Decodes PNG files (base64) in a page and returns their RGB pixels as arrays of numbers.

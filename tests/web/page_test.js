@@ -111,12 +111,11 @@ test('a missing or malformed script gives the native message and exit code', asy
   }
 }, BothBrowsers);
 
-test('a script named off the site is refused, and one outside the page\'s folder is missing, ' +
-     'as the native game says', async ({browser}) => {
+test('a script named off the site or outside the replay folder is refused, and so is a ' +
+     'redirect', async ({browser}) => {
   // Another origin, with a script that would play: the page must never fetch it.
   const other = await lib.serve({'x.rec': path.join(Replays, 'fullwell', 'game.rec')});
   const server = await lib.serve();
-  const dir = lib.tempDir('jewelwell-names-');
   try {
     const refused = 'cannot read it: the page replays only scripts of its own site, named by a ' +
                     'relative path with no scheme and no //';
@@ -130,19 +129,48 @@ test('a script named off the site is refused, and one outside the page\'s folder
                    /exit code 2: jewelwell: .*cannot read it/);
       await page.close();
     }
-    // Above the site's root: the native game's message for a script that is not there.
-    fs.mkdirSync(path.join(dir, 'here'));
-    const native = require('child_process').spawnSync(binary, ['--replay', '../zed.rec', '--headless'],
-                                                      {cwd: path.join(dir, 'here'), encoding: 'utf8'});
-    const {page, result} = await pageReplay(browser, server, '../zed.rec');
-    assert.equal(result.exitCode, native.status, '../zed.rec: exit code');
-    assert.equal(result.stderr, native.stderr, '../zed.rec: stderr');
-    assert.equal(result.exitCode, 2);
+    // Names that leave the replay folder, or that the site reads as another file than the
+    // folder (the reviewers' index.html#/../../bundle/back1.pic fetched index.html and wrote it
+    // over a bundled picture): refused before anything is fetched.
+    const folder = 'cannot read it: the page replays only files in its replay folder, named with ' +
+                   'no "..", "#", "?" or "%"';
+    for (const name of ['index.html#/../../bundle/back1.pic', 'index.html?x=1', '../zed.rec',
+                        'cascade/../../zed.rec', 'a%2F..%2Fb.rec', '%2E%2E/zed.rec', 'cascade%2Fgame.rec']) {
+      const {page, result} = await pageReplay(browser, server, name);
+      assert.equal(result.exitCode, 2, `${name}: exit code`);
+      assert.equal(result.stderr, `jewelwell: ${name}: ${folder}\n`, `${name}: stderr`);
+      const picture = await page.evaluate(() => {
+        try {
+          return window.Module.FS.readFile('/bundle/back1.pic').length;
+        } catch (e) {
+          return 'absent';
+        }
+      });
+      assert.ok(picture === 'absent' || picture === 64000, `${name}: a bundled picture of ${picture} bytes`);
+      await page.close();
+    }
+    // The program holds the same rule when such a name reaches it.
+    const page = await openPage(browser, server.url);
+    await waitForStart(page);
+    await page.evaluate(() => window.Module.callMain(['--replay', 'a/../b#c.rec', '--headless']));
+    await page.waitForFunction(() => /exit code 2/.test(document.getElementById('overlay').textContent));
+    assert.match(await page.evaluate(() => document.getElementById('overlay').textContent),
+                 new RegExp('^jewelwell: a/\\.\\./b#c\\.rec: ' + folder.replace(/[.?"]/g, '\\$&') + '\n'));
     await page.close();
+    // A redirect (a folder's name without its slash) is said as one.
+    const redirected = await lib.serve({'cascade/game.rec': path.join(Replays, 'cascade', 'game.rec')});
+    try {
+      const {page, result} = await pageReplay(browser, redirected, 'cascade');
+      assert.equal(result.exitCode, 2);
+      assert.equal(result.stderr, 'jewelwell: cascade: cannot read it: the server sends it on to ' +
+                                  'another address, and the page replays only what it names\n');
+      await page.close();
+    } finally {
+      redirected.close();
+    }
   } finally {
     server.close();
     other.close();
-    fs.rmSync(dir, {recursive: true, force: true});
   }
 }, BothBrowsers);
 
@@ -255,8 +283,8 @@ async function screenshotTaker(browser, which) {
   await allowDownloads(browser, downloads);
   return {
     async prepare() {},
-    async shots() {
-      const files = await waitForPngs(downloads, 4);
+    async shots(page, count = 4) {
+      const files = await waitForPngs(downloads, count);
       const shots = {};
       for (const f of files) shots[f] = fs.readFileSync(path.join(downloads, f)).toString('base64');
       return shots;
@@ -404,6 +432,239 @@ test('a dropped PNG becomes the picture jewelwell-pic import makes of it; a .pic
   } finally {
     server.close();
     fs.rmSync(dir, {recursive: true, force: true});
+  }
+});
+
+// --- The keyboard alone, and a screen reader's words ------------------------------------------
+
+// What has the focus: its id, or its accessible name.
+const focused = (page) => page.evaluate(() => {
+  const at = document.activeElement;
+  return at === document.body ? 'body' : at.id || at.getAttribute('aria-label') || at.tagName;
+});
+// Every control a player can reach on the page as it shows now, in the page's order.
+const reachable = (page) => page.evaluate(() => Array.from(
+    document.querySelectorAll('button, a[href], input, select, [tabindex="0"]'),
+    (e) => [e, e.getBoundingClientRect()])
+    .filter(([e, r]) => r.width > 0 && r.height > 0 && !e.disabled && getComputedStyle(e).visibility !== 'hidden')
+    .map(([e]) => e.id || e.getAttribute('aria-label') || e.tagName));
+const keysTyped = async (page) => (await page.evaluate(() => window.jewelwellRecording()))
+    .split('\n').filter((line) => line.startsWith('key ')).map((line) => line.slice(4));
+// Tab, or Shift+Tab when back.
+async function tab(page, back = false) {
+  if (back) await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  if (back) await page.keyboard.up('Shift');
+}
+// Tab (or Shift+Tab) until the focus is on the control called name; fails after a round.
+async function tabTo(page, name, back = false) {
+  for (let k = 0; k < 20; k++) {
+    if (await focused(page) === name) return;
+    await tab(page, back);
+  }
+  throw new Error(`${back ? 'Shift+' : ''}Tab never reached ${name}`);
+}
+
+test('a keyboard alone reaches every control with Tab and Shift+Tab, presses them with Enter ' +
+     'and Space, and plays a game', async ({browser, which}) => {
+  const taker = await screenshotTaker(browser, which);
+  const server = await lib.serve();
+  try {
+    const page = await openPage(browser, 'about:blank');
+    page.jwFirefox = which === 'firefox';
+    await taker.prepare(page);
+    await page.goto(server.url);
+    await storeTable(page, emptyPlacesTable());
+    const controls = await reachable(page);
+    assert.ok(controls.length >= 7, `controls: ${controls}`);
+    // Enter on the game's screen starts it (Tab does not); the game's keys reach it while it
+    // has the focus.
+    await tabTo(page, 'screen');
+    assert.match(await page.evaluate(() => document.getElementById('overlay').textContent), /press a key/,
+                 'Tab started the game');
+    await press(page, ['Enter'], 300);
+    await page.waitForFunction(() => window.jewelwellFrame());
+    await press(page, ['KeyJ', 'KeyK'], 150);
+    // Mid-game, Tab leaves the screen for the controls, which take their own keys.
+    await tabTo(page, 'save-picture');
+    await press(page, ['Enter'], 300);             // the button saves a picture
+    await tabTo(page, 'arrows');
+    await press(page, ['Space'], 200);             // the box turns on ...
+    assert.equal(await page.evaluate(() => document.getElementById('arrows').checked), true, 'Space on the box');
+    await press(page, ['Space'], 200);             // ... and off
+    await tabTo(page, 'slot');
+    await press(page, ['ArrowDown'], 200);         // the list picks the next picture
+    assert.equal(await focused(page), 'slot', 'the list let go of the focus');
+    assert.deepEqual(await keysTyped(page), ['j', 'k'], 'keys meant for the page\'s controls reached the game');
+    const shots = await taker.shots(page, 1);
+    assert.equal(Object.keys(shots).length, 1, 'Enter on "Save picture" saved no picture');
+    // Shift+Tab comes back to the game, which plays on to its end with a name.
+    await tabTo(page, 'screen', true);
+    await press(page, ['KeyL', 'Escape'], 800);
+    await page.keyboard.type('Kay', {delay: 60});
+    await press(page, ['Enter'], 600);
+    await press(page, ['KeyE'], 300);
+    await page.waitForFunction(() => /Game over/.test(document.getElementById('overlay').textContent),
+                               {timeout: 10000});
+    assert.deepEqual(await keysTyped(page), ['j', 'k', 'l', 'esc', 'K', 'a', 'y', 'enter', 'e']);
+    // Tab goes through every control in the page's order, and Shift+Tab back, one step at a
+    // time: none keeps the focus. (Firefox's driver presses Space no more once Shift was held,
+    // so this comes last.)
+    for (const back of [false, true]) {
+      const order = back ? [...controls].reverse() : controls;
+      await tabTo(page, order[0]);
+      const seen = [];
+      for (let k = 1; k < order.length; k++) {
+        await tab(page, back);
+        seen.push(await focused(page));
+      }
+      assert.deepEqual(seen, order.slice(1), `${back ? 'Shift+' : ''}Tab from ${order[0]}`);
+    }
+    assert.match(await page.evaluate(() => document.getElementById('overlay').textContent), /Game over/,
+                 'Tab started another game');
+    assert.deepEqual(page.jwErrors, [], 'uncaught errors in the page');
+  } finally {
+    server.close();
+    taker.close();
+  }
+}, BothBrowsers);
+
+test('the touch buttons are reached with Tab, and Enter or Space on one does what it names',
+     async ({browser}) => {
+  const server = await lib.serve();
+  try {
+    const page = await openPage(browser, 'about:blank');
+    await page.emulate(require('puppeteer-core').KnownDevices['iPhone 13']);
+    await page.goto(server.url);
+    await page.waitForFunction(() => /Tap to play/.test(document.getElementById('overlay').textContent));
+    await page.tap('#overlay');
+    await page.waitForFunction(() => window.jewelwellFrame());
+    await tabTo(page, 'Turn');
+    await press(page, ['Enter'], 200);
+    await tabTo(page, 'Move left');
+    await press(page, ['Space'], 200);
+    assert.deepEqual(await keysTyped(page), ['k', 'j']);
+  } finally {
+    server.close();
+  }
+});
+
+// The contrast of two CSS colours (rgb() or rgba() over black), as WCAG counts it.
+function contrast(a, b) {
+  const luminance = (css) => {
+    const [r, g, b] = css.match(/[\d.]+/g).slice(0, 3).map(Number).map((v) => {
+      const c = v / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
+}
+
+test('the focus ring and the controls\' borders stand out at 3:1 from what is around them',
+     async ({browser, which}) => {
+  const server = await lib.serve();
+  try {
+    for (const device of [null, 'iPhone 13']) {
+      const page = await openPage(browser, 'about:blank');
+      if (device) await page.emulate(require('puppeteer-core').KnownDevices[device]);
+      await page.goto(server.url);
+      await page.waitForFunction(() => /to play/.test(document.getElementById('overlay').textContent));
+      await tab(page);  // from now on the focus is shown
+      const looks = [];
+      for (const name of await reachable(page)) {
+        await tabTo(page, name);
+        looks.push(await page.evaluate(() => {
+          const at = document.activeElement, style = getComputedStyle(at);
+          // What lies around it: the first ancestor with a background of its own.
+          let around = at.parentElement;
+          while (around && /rgba\(0, 0, 0, 0\)|transparent/.test(getComputedStyle(around).backgroundColor)) {
+            around = around.parentElement;
+          }
+          const behind = around ? getComputedStyle(around).backgroundColor : 'rgb(255, 255, 255)';
+          const bordered = ['BUTTON', 'SELECT'].includes(at.tagName);
+          return {name: at.id || at.getAttribute('aria-label') || at.tagName, behind,
+                  ring: style.outlineStyle === 'none' ? null : style.outlineColor,
+                  ringWidth: parseFloat(style.outlineWidth),
+                  border: bordered ? style.borderTopColor : null, face: style.backgroundColor};
+        }));
+      }
+      for (const look of looks) {
+        const what = `${device || 'desktop'}: ${look.name}`;
+        assert.ok(look.ring, `${what}: no focus ring`);
+        assert.ok(look.ringWidth >= 2, `${what}: a focus ring of ${look.ringWidth} px`);
+        assert.ok(contrast(look.ring, look.behind) >= 3, `${what}: the ring ${look.ring} on ${look.behind}`);
+        if (look.border) {
+          assert.ok(contrast(look.border, look.behind) >= 3, `${what}: the border ${look.border} on ${look.behind}`);
+        }
+      }
+      if (process.env.JEWELWELL_WEB_SHOTS) await page.screenshot({path: `${process.env.JEWELWELL_WEB_SHOTS}-focus-${which}-${device || 'desktop'}.png`});
+      await page.close();
+    }
+  } finally {
+    server.close();
+  }
+}, BothBrowsers);
+
+// The accessibility tree's text, every name and value in it, one per line.
+async function accessibleText(page) {
+  const lines = [];
+  const walk = (node) => {
+    if (node.name) lines.push(node.name);
+    for (const child of node.children || []) walk(child);
+  };
+  walk(await page.accessibility.snapshot({interestingOnly: false}));
+  return lines;
+}
+
+test('a screen reader finds, as text, the game\'s end, the Top Ten\'s names and scores and the ' +
+     'prompt\'s three answers; the standing is written at most once a second', async ({browser}) => {
+  const server = await lib.serve();
+  try {
+    const page = await openPage(browser, server.url);
+    await storeTable(page, emptyPlacesTable());
+    await page.click('#overlay');
+    await page.waitForFunction(() => window.jewelwellFrame());
+    const said = await page.evaluate(() => document.getElementById('words').getAttribute('aria-live'));
+    assert.equal(said, 'polite');
+    assert.match((await accessibleText(page)).join('\n'), /^A new game: Level 0\.$/m);
+    await press(page, ['KeyP'], 300);
+    assert.match((await accessibleText(page)).join('\n'), /^Paused\. Press any key to continue\.$/m);
+    await press(page, ['KeyP', 'Space'], 900);
+    await press(page, ['Escape'], 800);
+    assert.match((await accessibleText(page)).join('\n'), /^You have a high score\. Enter your name/m);
+    await page.keyboard.type('Dot', {delay: 60});
+    await press(page, ['Enter'], 800);
+    const text = (await accessibleText(page)).join('\n');
+    const score = /^Game over: score (\d+), level 0, \d+ jewels cleared\.$/m.exec(text);
+    assert.ok(score, 'the end of the game is not said:\n' + text);
+    assert.match(text, new RegExp(`^Dot, ${score[1]} points$`, 'm'), 'the Top Ten\'s first place');
+    assert.match(text, /^no name, -1 points$/m, 'the Top Ten\'s free places (-1 point each in this table)');
+    for (const answer of ['A: again', 'E: enough', 'L: list high scores']) {
+      assert.ok(text.split('\n').includes(answer), `the answer "${answer}" is not there:\n${text}`);
+    }
+    // The Top Ten is a list of ten, the answers one of three.
+    const lists = await page.evaluate(() => Array.from(document.querySelectorAll('#words ol, #words ul'),
+                                                       (l) => [l.tagName, l.children.length]));
+    assert.deepEqual(lists, [['OL', 10], ['UL', 3]]);
+    // The standing: never more than once a second, the last words always.
+    const writes = await page.evaluate(async () => {
+      let count = 0;
+      new MutationObserver(() => count++).observe(document.getElementById('standing'),
+                                                  {childList: true, characterData: true, subtree: true});
+      for (let k = 0; k < 50; k++) {
+        Module.jwSayStanding('standing ' + k);
+        await new Promise((done) => setTimeout(done, 40));
+      }
+      await new Promise((done) => setTimeout(done, 1100));
+      return {count, last: document.getElementById('standing').textContent};
+    });
+    assert.ok(writes.count >= 2 && writes.count <= 4, `the standing was written ${writes.count} times in 3 s`);
+    assert.equal(writes.last, 'standing 49');
+    assert.deepEqual(page.jwErrors, []);
+  } finally {
+    server.close();
   }
 });
 

@@ -1,9 +1,9 @@
 # The page in headless Chromium and Firefox ESR beside the native game (tests/web/page_test.js,
-# storage_test.js), and on phones (touch_test.js): each builds the site with emscripten first.
-# Outside ./check they are skipped, with a message, where emscripten, a browser or the test's npm
-# packages are not installed; ./check installs them and requires it.
-# The site is built into this build's own folder, from this build's pictures; the two tests
-# share that folder, so they take turns.
+# storage_test.js), on phones (touch_test.js), and in WebKit (webkit_test.js): each builds the
+# site with emscripten first. Outside ./check they are skipped, with a message, where
+# emscripten, a browser or the test's npm packages are not installed; ./check installs them and
+# requires it. The site is built into this build's own folder, from this build's pictures; the
+# tests share that folder, so they take turns.
 add_test(NAME web_page COMMAND ${CMAKE_CURRENT_LIST_DIR}/run $<TARGET_FILE:jewelwell>
   ${CMAKE_BINARY_DIR}/pictures ${CMAKE_BINARY_DIR}/web)
 set_tests_properties(web_page PROPERTIES LABELS "web" SKIP_RETURN_CODE 77 TIMEOUT 600
@@ -12,6 +12,11 @@ set_tests_properties(web_page PROPERTIES LABELS "web" SKIP_RETURN_CODE 77 TIMEOU
 add_test(NAME web_touch COMMAND ${CMAKE_CURRENT_LIST_DIR}/run $<TARGET_FILE:jewelwell>
   ${CMAKE_BINARY_DIR}/pictures ${CMAKE_BINARY_DIR}/web touch_test.js)
 set_tests_properties(web_touch PROPERTIES LABELS "web" SKIP_RETURN_CODE 77 TIMEOUT 600
+  RESOURCE_LOCK web_site)
+# The page in WebKit, through its WebDriver, on the display ./check starts.
+add_test(NAME web_webkit COMMAND ${CMAKE_CURRENT_LIST_DIR}/run $<TARGET_FILE:jewelwell>
+  ${CMAKE_BINARY_DIR}/pictures ${CMAKE_BINARY_DIR}/web webkit_test.js)
+set_tests_properties(web_webkit PROPERTIES LABELS "web" SKIP_RETURN_CODE 77 TIMEOUT 600
   RESOURCE_LOCK web_site)
 
 # The page's key names in the terms of the shared key table: plain C++, tested natively.

@@ -1,15 +1,20 @@
 // Makes the pictures that come with the installed game, from the game's own tiles and screens:
 //   jewelwell_make_art icons DIR          the icon, DIR/SIZExSIZE/apps/jewelwell.png for the
 //                                          hicolor sizes 16 to 256
-//   jewelwell_make_art web-icons DIR      the web page's icons, DIR/icon-192.png and icon-512.png
+//   jewelwell_make_art web-icons DIR      the web page's icons, DIR/icon-192.png and icon-512.png,
+//                                          and DIR/icon-maskable-192.png and -512.png for a
+//                                          phone's home screen, which crops them to its own shape
 //   jewelwell_make_art screenshot IN OUT  a snapshot of the screen (an indexed PNG), enlarged
 //                                          with square pixels for the software centre
 // The small sizes show one jewel; the large ones a falling stick of three, as in the game. Each
-// tile pixel becomes a square of whole pixels, so the icon stays sharp, centred on transparency.
+// tile pixel becomes a square of whole pixels, so the icon stays sharp, centred on transparency;
+// a maskable icon is opaque, the well's black, with the whole stick inside the circle in its
+// middle that every home screen's crop keeps.
 #include <png.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +36,8 @@ constexpr int StickFromSize = 128;
 constexpr jw::TileIndex StickJewels[] = {jw::TileJewel3, jw::TileJewel1, jw::TileJewel2};
 constexpr jw::TileIndex SingleJewel = jw::TileJewel1;
 constexpr int ScreenshotScale = 4;
+// A maskable icon's safe zone: the circle of this share of its size, in the middle.
+constexpr double MaskableSafeShare = 0.8;
 constexpr int TileHeaderBytes = 4;
 
 struct RgbaImage {
@@ -64,11 +71,25 @@ void DrawTile(RgbaImage* image, jw::TileIndex tile, int left, int top, int scale
   }
 }
 
-RgbaImage DrawIcon(int size) {
+RgbaImage DrawIcon(int size, bool maskable = false) {
   RgbaImage icon(size, size);
+  if (maskable) {
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        uint8_t* out = icon.At(x, y);
+        for (int c = 0; c < 3; ++c) out[c] = Component8(jw::video.Palette[0][c]);
+        out[3] = 255;
+      }
+    }
+  }
   const bool stick = size >= StickFromSize;
   const int jewels = stick ? std::size(StickJewels) : 1;
-  const int scale = std::max(1, std::min(size / jw::TileWidth, size / (jw::TileHeight * jewels)));
+  int scale = std::max(1, std::min(size / jw::TileWidth, size / (jw::TileHeight * jewels)));
+  if (maskable) {
+    // The stick's corners on the safe circle at most.
+    const double diagonal = std::hypot(jw::TileWidth, jw::TileHeight * jewels);
+    scale = std::max(1, static_cast<int>(size * MaskableSafeShare / diagonal));
+  }
   const int left = (size - jw::TileWidth * scale) / 2;
   int top = (size - jw::TileHeight * scale * jewels) / 2;
   for (int n = 0; n < jewels; ++n) {
@@ -133,9 +154,12 @@ int MakeWebIcons(const std::string& folder) {
     return 1;
   }
   for (const int size : WebIconSizes) {
-    const RgbaImage icon = DrawIcon(size);
-    const std::string path = folder + "/icon-" + std::to_string(size) + ".png";
-    if (!WritePng(path, size, size, PNG_FORMAT_RGBA, icon.pixels.data())) return 1;
+    for (const bool maskable : {false, true}) {
+      const RgbaImage icon = DrawIcon(size, maskable);
+      const std::string path =
+          folder + (maskable ? "/icon-maskable-" : "/icon-") + std::to_string(size) + ".png";
+      if (!WritePng(path, size, size, PNG_FORMAT_RGBA, icon.pixels.data())) return 1;
+    }
   }
   return 0;
 }

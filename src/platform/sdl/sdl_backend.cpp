@@ -154,12 +154,18 @@ bool SdlBackend::Open(std::string* error) {
   // Only drivers that show a window: without a display SDL would fall back to an invisible
   // offscreen one. Wayland is tried only where a session may have one, since its library
   // complains on stderr otherwise. SDL_VIDEODRIVER in the environment still chooses.
+  // On Windows there is the one driver, which always has a display.
+#ifdef _WIN32
+  const bool x11 = false, wayland = false;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "windows");
+#else
   const bool x11 = std::getenv("DISPLAY") != nullptr;
   const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
   std::string drivers = "x11";
   if (wayland || std::getenv("XDG_RUNTIME_DIR") != nullptr) drivers += ",wayland";
   drivers += ",KMSDRM";
   SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+#endif
 
   // Video only: a joystick subsystem would make the event wait poll every millisecond. A display
   // that is there may refuse a connection for a moment (a busy or resetting X server): try again

@@ -191,10 +191,15 @@ void RepeatPixels(const uint32_t* in, int count, int across, uint32_t* out, size
 
 // out = a and b mixed, b weighted w/256, byte by byte: the same as Mix on each pixel, written
 // so that compilers do many bytes at a time; made twice, for processors with and without AVX2,
-// and the loader picks the one the processor has.
-__attribute__((target_clones("avx2", "default"))) void BlendRow(uint8_t* out, const uint8_t* a,
-                                                                const uint8_t* b, size_t bytes,
-                                                                uint16_t w) {
+// and the loader picks the one the processor has (where it can: Windows' loader cannot, and
+// takes the one for every processor).
+#ifdef _WIN32
+#define JEWELWELL_BLEND_CLONES
+#else
+#define JEWELWELL_BLEND_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+JEWELWELL_BLEND_CLONES void BlendRow(uint8_t* out, const uint8_t* a, const uint8_t* b, size_t bytes,
+                                     uint16_t w) {
   const uint16_t v = static_cast<uint16_t>(256 - w);
   for (size_t i = 0; i < bytes; ++i) {
     out[i] = static_cast<uint8_t>(static_cast<uint16_t>(a[i] * v + b[i] * w) >> 8);

@@ -1,5 +1,17 @@
 #include "platform/sdl/sdl_x11_end.h"
 
+#ifdef _WIN32
+
+namespace jw {
+
+// Windows' own video driver has no second connection, and so no late wake-up.
+void CatchLateWakeups() {}
+void ExpectLateWakeupsTo(SDL_Window*) {}
+
+}  // namespace jw
+
+#else
+
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -36,3 +48,5 @@ void ExpectLateWakeupsTo(SDL_Window* window) {
 }
 
 }  // namespace jw
+
+#endif

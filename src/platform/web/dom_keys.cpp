@@ -67,6 +67,7 @@ constexpr NamedCommand PageCommands[] = {
     {"Next", Command::Next},         {"Faster", Command::Faster},
     {"Pause", Command::Pause},       {"End", Command::End},
     {"Again", Command::Again},       {"Enough", Command::Enough},
+    {"List", Command::List},
 };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {

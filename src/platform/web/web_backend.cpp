@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
@@ -47,7 +48,7 @@ EM_JS(void, jw_page_mark_delay, (int starts), {
 });
 // What the program asks the player for: the page shows the touch buttons for it.
 EM_JS(void, jw_page_asking, (int what), {
-  if (Module.jwOnAsk) Module.jwOnAsk(["commands", "text", "answer"][what]);
+  if (Module.jwOnAsk) Module.jwOnAsk(["commands", "text", "answer", "resume"][what]);
 });
 // The page's touch buttons and name field reach the program through these: a command's button
 // pressed or let go by a finger, and a key typed into the name field, each at its event's time.
@@ -58,7 +59,13 @@ EM_JS(void, jw_page_listen_controls, (), {
   };
   Module.jwControl = (name, down, finger, ms) =>
       withText(name, (p) => _jw_web_control(p, down ? 1 : 0, finger, ms));
+  Module.jwAllUp = (ms) => _jw_web_all_up(ms);
   Module.jwTypeKey = (key, ms) => withText(key, (p) => _jw_web_type_key(p, ms));
+});
+// Whether the game's screen has the focus, or nothing else on the page has: a control of the
+// page with the focus takes its own keys.
+EM_JS(int, jw_page_focus_on_game, (), {
+  return !Module.jwFocusOnGame || Module.jwFocusOnGame() ? 1 : 0;
 });
 // The page's "Arrows move" box.
 EM_JS(int, jw_page_arrows_as_letters, (), { return Module.jwArrowsAsLetters ? 1 : 0; });
@@ -88,6 +95,7 @@ EM_JS(void, jw_page_present, (const uint8_t* frame, const uint8_t* palette, int 
     Module.jwPendingFrame = 0;
     Module.jwPresentImage = Module.jwImage(frame, palette, Module.jwPresentImage);
     canvas.getContext("2d").putImageData(Module.jwPresentImage, 0, 0);
+    if (Module.jwShowViews) Module.jwShowViews(canvas);  // the page's views of parts of it
     Module.jwPresents = (Module.jwPresents || 0) + 1;
     Module.jwLastPresentMs = performance.now();
     if (Module.jwOnPresent) Module.jwOnPresent();
@@ -102,6 +110,17 @@ EM_JS(void, jw_page_present, (const uint8_t* frame, const uint8_t* palette, int 
 
 EM_JS(void, jw_page_hand_frame, (const char* name, const uint8_t* frame, const uint8_t* palette), {
   if (Module.jwOnFrame) Module.jwOnFrame(UTF8ToString(name), Module.jwImage(frame, palette));
+});
+
+// Words for a screen reader: a part of the screen (ScreenPart) with its heading and the items
+// of its list, and the game as it stands.
+EM_JS(void, jw_page_say_shown, (int part, const char* heading, const char* const* items, int count), {
+  const list = [];
+  for (let k = 0; k < count; k++) list.push(UTF8ToString(HEAPU32[(items >> 2) + k]));
+  if (Module.jwSayShown) Module.jwSayShown(part, UTF8ToString(heading), list);
+});
+EM_JS(void, jw_page_say_standing, (const char* words), {
+  if (Module.jwSayStanding) Module.jwSayStanding(UTF8ToString(words));
 });
 
 EM_JS(void, jw_page_toggle_fullscreen, (), {
@@ -192,9 +211,14 @@ class PageBackend final : public Timeline {
   ~PageBackend() override { Restore(); }
 
   void Restore() override;
-  void Ask(Asking what) override { jw_page_asking(static_cast<int>(what)); }
+  void Ask(Asking what) override;
+  void Say(ScreenPart part, std::string_view heading,
+           const std::vector<std::string>& items) override;
+  void Stand(std::string_view words) override { jw_page_say_standing(std::string(words).c_str()); }
   // A touch button's command, pressed or let go by a finger at the page's time ms.
   void HandleControl(Command command, bool down, int finger, double ms);
+  // No finger is left on the page at its time ms: every held button is let go.
+  void HandleAllUp(double ms);
   // A key typed into the page's name field, by its DOM key name.
   void HandleTypedKey(const char* key, double ms);
   void Run(void (*entry)()) override {
@@ -224,6 +248,7 @@ class PageBackend final : public Timeline {
   static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* self);
   bool HandleKeyDown(const EmscriptenKeyboardEvent& event);
   void HandleVisibility(bool hidden);
+  void TypePause(double ms);
 
   void PresentIfDue();
   std::string ScreenshotName();
@@ -234,6 +259,10 @@ class PageBackend final : public Timeline {
   double hiddenSince_ = -1;  // while hidden: when it was hidden
   bool keySincePresent_ = false;
   bool open_ = false;
+  Asking asking_ = Asking::Commands;
+  // The page was hidden during play and the game has not paused since: the Pause key it was
+  // given may have been thrown away with the keys of a landing, so the next stick gets another.
+  bool pauseOwed_ = false;
   std::string lastStamp_;
   int sameStamp_ = 0;
 };
@@ -287,6 +316,14 @@ void PageBackend::PresentIfDue() {
   keySincePresent_ = false;
 }
 
+void PageBackend::Say(ScreenPart part, std::string_view heading,
+                      const std::vector<std::string>& items) {
+  std::vector<const char*> texts;
+  for (const std::string& item : items) texts.push_back(item.c_str());
+  jw_page_say_shown(static_cast<int>(part), std::string(heading).c_str(), texts.data(),
+                    static_cast<int>(texts.size()));
+}
+
 EM_BOOL PageBackend::OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* self) {
   return static_cast<PageBackend*>(self)->HandleKeyDown(*event) ? EM_TRUE : EM_FALSE;
 }
@@ -298,8 +335,12 @@ EM_BOOL PageBackend::OnVisibility(int, const EmscriptenVisibilityChangeEvent* ev
 
 // True when the page must not act on the key itself (scroll, activate a button, open a menu):
 // the keys the game sees and the page's own keys. The browser's own combinations (Ctrl, and the
-// function keys that reload or open its tools) still reach it.
+// function keys that reload or open its tools) still reach it. Tab and Shift+Tab move the focus
+// between the page's controls, never into the game, and a control with the focus (a button
+// pressed by Enter or Space) keeps its keys: the game's keys reach it while its screen has the
+// focus.
 bool PageBackend::HandleKeyDown(const EmscriptenKeyboardEvent& event) {
+  if (std::string_view(event.key) == "Tab" || !jw_page_focus_on_game()) return false;
   const DomKeyEvent dom = {event.key,          event.code,        event.shiftKey != 0,
                            event.ctrlKey != 0, event.altKey != 0, event.metaKey != 0};
   std::vector<BiosKey> codes;
@@ -344,6 +385,27 @@ void PageBackend::HandleControl(Command command, bool down, int finger, double m
   jw_page_wake();
 }
 
+void PageBackend::HandleAllUp(double ms) {
+  ReleaseAll(ClockNsAt(ms));
+  jw_page_wake();
+}
+
+void PageBackend::Ask(Asking what) {
+  asking_ = what;
+  if (what != Asking::Commands) pauseOwed_ = false;
+  if (what == Asking::Commands && pauseOwed_) TypePause(jw_page_now_ms());
+  jw_page_asking(static_cast<int>(what));
+}
+
+// The Pause key, as its button types it.
+void PageBackend::TypePause(double ms) {
+  const CommandKeys& keys = controls_[static_cast<size_t>(Command::Pause)];
+  for (uint8_t i = 0; i < keys.count; ++i) {
+    Append({TimelineItem::Key, ClockNsAt(ms), keys.keys[i].ascii, keys.keys[i].scan});
+  }
+  keySincePresent_ = true;
+}
+
 void PageBackend::HandleTypedKey(const char* key, double ms) {
   std::vector<BiosKey> codes;
   TranslateDomKey({key, ""}, &codes);
@@ -353,9 +415,18 @@ void PageBackend::HandleTypedKey(const char* key, double ms) {
   jw_page_wake();
 }
 
+// Hidden during play (another tab, the phone locked, a call), the game pauses as its Pause key
+// pauses it, and stays paused when the page shows again; every held button is let go.
 void PageBackend::HandleVisibility(bool hidden) {
   const double now = jw_page_now_ms();
-  if (hidden && hiddenSince_ < 0) hiddenSince_ = now;
+  if (hidden && hiddenSince_ < 0) {
+    hiddenSince_ = now;
+    ReleaseAll(ClockNsAt(now));
+    if (asking_ == Asking::Commands) {
+      TypePause(now);
+      pauseOwed_ = true;
+    }
+  }
   if (!hidden && hiddenSince_ >= 0) {
     hiddenMs_ += now - hiddenSince_;
     hiddenSince_ = -1;
@@ -440,6 +511,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void jw_web_control(const char* name, int down, 
                                                     double ms) {
   const auto command = jw::CommandFromPage(name);
   if (command && jw::openPage) jw::openPage->HandleControl(*command, down != 0, finger, ms);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void jw_web_all_up(double ms) {
+  if (jw::openPage) jw::openPage->HandleAllUp(ms);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void jw_web_type_key(const char* key, double ms) {

@@ -39,6 +39,23 @@
     say(line);
   };
 
+  // --- The focus ------------------------------------------------------------------------------
+  // The game's keys reach it while its screen (or the start screen over it, or nothing else)
+  // has the focus; a control of the page with the focus takes its own keys, and Tab and
+  // Shift+Tab move between them.
+  const focusOnGame = () => {
+    const at = document.activeElement;
+    return !at || at === document.body || at === canvas || at === overlay || at === $('stage');
+  };
+  // A control pressed with the pointer gives the focus back to the game's screen, so that the
+  // game's keys do not press it again; one pressed from the keyboard keeps it.
+  let pointerLast = false;
+  document.addEventListener('pointerdown', () => { pointerLast = true; }, true);
+  document.addEventListener('keydown', () => { pointerLast = false; }, true);
+  const backToGame = () => {
+    if (pointerLast) canvas.focus();
+  };
+
   // --- Downloads ------------------------------------------------------------------------------
   const download = (name, url) => {
     const a = document.createElement('a');
@@ -69,6 +86,7 @@
     jwUnsay: unsay,
     jwOffer: offer,
     jwToggleFullscreen: () => toggleFullscreen(),
+    jwFocusOnGame: focusOnGame,
     // A snapshot: kept for the replay's answer, or offered as a download (PrintScreen).
     jwOnFrame: (name, image) => {
       if (replay) {
@@ -138,14 +156,15 @@
     location.reload();
   };
 
+  const NotStartKeys = ['Tab', 'Shift', 'Control', 'Alt', 'Meta'];
   const onStartInput = (event) => {
     if (replayName !== null || cannot) return;
+    if (event.type === 'keydown' && (!focusOnGame() || NotStartKeys.includes(event.key))) return;
     if (overlay.dataset.again) {
       event.preventDefault();
       return playAgain();
     }
     if (started) return;
-    if (event.type === 'keydown' && ['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) return;
     event.preventDefault();
     start();
   };
@@ -157,17 +176,18 @@
   const toggleFullscreen = () => {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
+    } else if (!$('stage').requestFullscreen) {
+      say('This browser has no fullscreen for a page; added to the home screen, the game fills it.');
     } else {
       $('stage').requestFullscreen().catch((e) => say('No fullscreen: ' + e.message));
     }
   };
-  const noFocus = (button, action) => button.addEventListener('click', (event) => {
-    button.blur();  // the game's keys must not press the button again
-    canvas.focus();
+  const press = (button, action) => button.addEventListener('click', (event) => {
+    backToGame();
     action(event);
   });
-  noFocus($('fullscreen'), toggleFullscreen);
-  noFocus($('save-picture'), () => {
+  press($('fullscreen'), toggleFullscreen);
+  press($('save-picture'), () => {
     const image = JewelwellFrame.now(Module);
     if (image) download('jewelwell-frame.png', JewelwellFrame.dataUrl(image));
   });
@@ -181,9 +201,9 @@
     const link = event.currentTarget;
     if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
     link.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
-    setTimeout(() => canvas.focus());
+    setTimeout(backToGame);
   });
-  $('slot').addEventListener('change', () => canvas.focus());
+  $('slot').addEventListener('change', backToGame);
   // The arrows as the game's letters, kept for the next visit where the browser lets us.
   const arrowsBox = $('arrows');
   try { arrowsBox.checked = localStorage.getItem('jewelwell.arrows') === '1'; } catch (e) {}
@@ -191,7 +211,7 @@
   arrowsBox.addEventListener('change', () => {
     Module.jwArrowsAsLetters = arrowsBox.checked;
     try { localStorage.setItem('jewelwell.arrows', arrowsBox.checked ? '1' : '0'); } catch (e) {}
-    canvas.focus();
+    backToGame();
   });
 
   // --- Pictures dropped onto the page -------------------------------------------------------
