@@ -11,6 +11,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 packages=(zlib libpng1.6 libsdl2 googletest)
 host=x86_64-w64-mingw32
 jobs=$(($(nproc) < 8 ? $(nproc) : 8))
+# The same bytes wherever the tree is: no folder of this machine's in the libraries (the file
+# names of SDL's asserts).
+same_bytes="-ffile-prefix-map=$work=."
 
 # The mirror of the machine's own deb lines (deb822 or one-line), Debian's by default.
 mirror() {
@@ -54,7 +57,8 @@ cmake_cross() {  # cmake_cross SOURCE BUILD [options...]
   shift 2
   cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
     -DJEWELWELL_WINDOWS_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR= "$@" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR= \
+    -DCMAKE_C_FLAGS="$same_bytes" -DCMAKE_CXX_FLAGS="$same_bytes" "$@" >/dev/null
   cmake --build "$build" -j "$jobs" >/dev/null
   cmake --install "$build" >/dev/null
 }
@@ -64,7 +68,7 @@ build_zlib() {  # its library's C files, as its own makefiles build them
   mkdir -p "$work/build/zlib"
   for file in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast \
     inflate inftrees trees uncompr zutil; do
-    $host-gcc-posix -O2 -c "$1/$file.c" -o "$work/build/zlib/$file.o"
+    $host-gcc-posix -O2 $same_bytes -c "$1/$file.c" -o "$work/build/zlib/$file.o"
     objects+=("$work/build/zlib/$file.o")
   done
   mkdir -p "$prefix/lib" "$prefix/include"
@@ -90,7 +94,7 @@ build_googletest() {
 }
 
 fetch_sources
-stamp=""
+stamp="flags $same_bytes"$'\n'
 for name in "${packages[@]}"; do stamp+="$name $(source_version "$name")"$'\n'; done
 if [ -f "$prefix/sources" ] && [ "$(cat "$prefix/sources")" = "${stamp%$'\n'}" ]; then
   exit 0

@@ -1,12 +1,10 @@
-# The Windows build's tests, under wine in the build's own wine prefix (made by the first test,
-# removed by the last): the recorded games replayed to the Linux snapshots and table, and a
-# game played in the window (with ./check's Xvfb).
+# The Windows build's tests, under wine in the build's own wine prefix (made by the first test;
+# ./check removes it afterwards with remove_prefix.sh): the unit tests that mean the same on
+# Windows, the recorded games replayed beside the Linux program, and a game played in the window
+# (with ./check's Xvfb).
 set(JEWELWELL_WINE env WINEPREFIX=${JEWELWELL_WINE_PREFIX} ${CMAKE_SOURCE_DIR}/scripts/wine_run)
 add_test(NAME windows_wine_prefix COMMAND ${JEWELWELL_WINE} $<TARGET_FILE:jewelwell> --version)
 set_tests_properties(windows_wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
-add_test(NAME windows_wine_prefix_removed
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/remove_prefix.sh ${JEWELWELL_WINE_PREFIX})
-set_tests_properties(windows_wine_prefix_removed PROPERTIES FIXTURES_CLEANUP wine)
 
 # The Linux program the replays are compared with (./check passes its build's).
 set(JEWELWELL_LINUX_GAME "" CACHE FILEPATH "the Linux jewelwell the replays are compared with")
