@@ -112,6 +112,8 @@ class Timeline : public Backend {
   virtual void Snapped(const TimelineItem&) {}
   // The end of the run; by default the program exits with code 0.
   [[noreturn]] virtual void Finish();
+  // The moment of the last event appended.
+  uint64_t LastEventTime() const { return lastTime_; }
 
   uint64_t endTime_;
 

@@ -227,7 +227,11 @@ class PageBackend final : public Timeline {
   }
 
  protected:
-  bool Reached(uint64_t t) override { return RealNs() >= t; }
+  // While the page is hidden its clock stands still, but still comes to input that reaches the
+  // page meanwhile (a nanosecond past the last moment the program saw).
+  bool Reached(uint64_t t) override {
+    return RealNs() >= t || (hiddenSince_ >= 0 && t <= LastEventTime());
+  }
   void AwaitRealTime(uint64_t t) override;
   void PumpInput() override { PresentIfDue(); }
 
@@ -261,8 +265,10 @@ class PageBackend final : public Timeline {
   bool open_ = false;
   Asking asking_ = Asking::Commands;
   // The page was hidden during play and the game has not paused since: the Pause key it was
-  // given may have been thrown away with the keys of a landing, so the next stick gets another.
+  // given at pauseAt_ may have been thrown away with the keys of a landing, so the next stick
+  // gets another once that moment has passed.
   bool pauseOwed_ = false;
+  uint64_t pauseAt_ = 0;
   std::string lastStamp_;
   int sameStamp_ = 0;
 };
@@ -393,7 +399,7 @@ void PageBackend::HandleAllUp(double ms) {
 void PageBackend::Ask(Asking what) {
   asking_ = what;
   if (what != Asking::Commands) pauseOwed_ = false;
-  if (what == Asking::Commands && pauseOwed_) TypePause(jw_page_now_ms());
+  if (what == Asking::Commands && pauseOwed_ && NowNs() >= pauseAt_) TypePause(jw_page_now_ms());
   jw_page_asking(static_cast<int>(what));
 }
 
@@ -403,6 +409,7 @@ void PageBackend::TypePause(double ms) {
   for (uint8_t i = 0; i < keys.count; ++i) {
     Append({TimelineItem::Key, ClockNsAt(ms), keys.keys[i].ascii, keys.keys[i].scan});
   }
+  pauseAt_ = LastEventTime();
   keySincePresent_ = true;
 }
 
@@ -422,7 +429,7 @@ void PageBackend::HandleVisibility(bool hidden) {
   if (hidden && hiddenSince_ < 0) {
     hiddenSince_ = now;
     ReleaseAll(ClockNsAt(now));
-    if (asking_ == Asking::Commands) {
+    if (asking_ == Asking::Commands && !pauseOwed_) {
       TypePause(now);
       pauseOwed_ = true;
     }

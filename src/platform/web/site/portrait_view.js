@@ -65,7 +65,12 @@
     showViews();
   };
   window.jewelwellLayout = fit;
-  new ResizeObserver(fit).observe(stage);
+  // Fitted at the next frame: a fit changes the stage's size, which the observer must not see
+  // within its own round.
+  let fitting = 0;
+  new ResizeObserver(() => {
+    if (!fitting) fitting = requestAnimationFrame(() => { fitting = 0; fit(); });
+  }).observe(stage);
   addEventListener('resize', fit);
   fit();
 })();
