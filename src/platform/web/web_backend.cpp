@@ -161,6 +161,7 @@ EM_ASYNC_JS(char*, jw_page_open_folder, (const char* path), {
     Module.jwStorage = new JewelwellStorage.PlayStorage(FS, dir, say, unsay, {offer});
     why = await Module.jwStorage.open();
   }
+  if (Module.jwFolderOpen) Module.jwFolderOpen();
   return allocateUTF8(why);
 });
 

@@ -215,7 +215,11 @@
   });
 
   // --- Pictures dropped onto the page -------------------------------------------------------
-  JewelwellPictures.takeDrops(Module, {say, started: () => started});
+  // A picture dropped while the game starts goes in once the program has opened its folder.
+  let folderOpened = null;
+  const folderOpen = new Promise((resolve) => { folderOpened = resolve; });
+  Module.jwFolderOpen = () => folderOpened();
+  JewelwellPictures.takeDrops(Module, {say, started: () => started, folderOpen});
 
   // The program's exit unwinds through the page's event loop as an exception; it has ended.
   window.addEventListener('error', (event) => {

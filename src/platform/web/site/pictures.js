@@ -25,7 +25,8 @@
   };
 
   // Dropped pictures, once the game runs (page.started()): what became of each is said with
-  // page.say.
+  // page.say. One dropped while the game starts goes in once its folder is open
+  // (page.folderOpen).
   const takeDrops = (Module, page) => {
     const PlayFolder = '/play';
     const slotBox = document.getElementById('slot');
@@ -55,6 +56,7 @@
     };
     const dropPicture = async (file) => {
       if (!page.started()) return page.say('Start the game first: the picture goes into its folder.');
+      await page.folderOpen;
       const slot = Number(slotBox.value);
       if (/\.pic$/i.test(file.name)) {
         const bytes = new Uint8Array(await file.slice(0, Module._jw_web_picture_bytes()).arrayBuffer());
