@@ -42,6 +42,10 @@ target_link_options(jewelwell_web PRIVATE
   -Oz -flto -sMALLOC=emmalloc -sASYNCIFY -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
   -sEXPORTED_FUNCTIONS=${JEWELWELL_WEB_EXPORTS}
   "-sASYNCIFY_REMOVE=${JEWELWELL_WEB_NEVER_WAITS}"
+  # Only a small function is folded into its one caller: a loop in a function called once (the
+  # game's loop of games, a script's reading) would otherwise run in the browser's first tier to
+  # the end, as a function is optimised only for its next call. (1.5 KB less too.)
+  -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=200
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString)
 
 # The page: copied beside the program.

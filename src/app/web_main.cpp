@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -183,11 +184,32 @@ int PlayInPage() {
        {nullptr, HandFrameToPage, recorder ? &*recorder : nullptr});
 }
 
+// The page fetches a replay's script from its site and puts it in the replay folder under the
+// name it was given, so a name must say the same file to both: one that leaves the folder (a
+// ".." part) or that the site reads otherwise than the folder ("#", "?", a "%" escape) is refused.
+constexpr char ReplayNameRule[] =
+    "cannot read it: the page replays only files in its replay folder, named with no \"..\", "
+    "\"#\", \"?\" or \"%\"";
+
+bool ReplayNameFits(const std::string& name) {
+  if (name.find_first_of("#?%") != std::string::npos) return false;
+  for (size_t at = 0; at <= name.size();) {
+    const size_t end = std::min(name.find('/', at), name.size());
+    if (name.compare(at, end - at, "..") == 0) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 // As jewelwell --replay NAME --headless: on the virtual clock, as fast as it goes, each
 // snapshot handed to the page.
 int ReplayInPage(const Options& options) {
   if (!options.headless) {
     Complain("--replay " + options.replay, "the page replays only with --headless");
+    return ExitUsage;
+  }
+  if (!ReplayNameFits(options.replay)) {
+    Complain(options.replay, ReplayNameRule);
     return ExitUsage;
   }
   if (!Enter(ReplayFolder)) return ExitFailed;

@@ -36,9 +36,9 @@ bool LeavesWell(int dx) {
 
 void MoveSideways(int dx) {
   if (LeavesWell(dx) || SideBlocked(dx)) return;
-  EraseStick();
+  const int16_t fromX = stick.StickX;
   stick.StickX = static_cast<int16_t>(stick.StickX + dx);
-  DrawStick();
+  DrawStickMoved(fromX, stick.StickY);
 }
 
 }  // namespace
@@ -84,9 +84,8 @@ void StepDown() {
     // board's own redraw shows it.
     ++stick.StickY;
   } else {
-    EraseStick();
     ++stick.StickY;
-    DrawStick();
+    DrawStickMoved(stick.StickX, static_cast<int16_t>(stick.StickY - 1));
   }
   stick.InStep = false;
 }

@@ -81,7 +81,11 @@ uint8_t ReadCommandKey() {
 
 namespace {
 
-void RunCommandLoop() {
+// A stick's command loop and a landing are each a call of their own, never folded into the loop
+// of games that runs once: where the program is optimised function by function as it runs, for
+// each function's next call (the page's), the loops every stick runs are then optimised after
+// the first sticks.
+[[gnu::noinline]] void RunCommandLoop() {
   NowAsking(Asking::Commands);
   do {
     if (stick.StickX != game.LastStickX || stick.StickY != game.LastStickY || stick.Rotated) {
@@ -97,7 +101,7 @@ void RunCommandLoop() {
 
 }  // namespace
 
-void ResolveLanding() {
+[[gnu::noinline]] void ResolveLanding() {
   LockStick();
   bool none;
   do {

@@ -1,5 +1,6 @@
 #include "game/views.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -87,15 +88,32 @@ bool SameColumn(const CellCode* cells, const CellCode* shown) {
   return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
 }
 
+bool InWell(int column, int row) {
+  return column >= LeftWallColumn && column <= RightWallColumn && row >= TopRow && row <= FloorRow;
+}
+
 // Draws the tile of code in a cell of the well and notes it, while what the cells show is known.
 void ShowTile(int column, int row, CellCode code, const uint8_t* tile) {
-  const bool inSync = WellShownInSync() && column >= LeftWallColumn && column <= RightWallColumn &&
-                      row >= TopRow && row <= FloorRow;
+  const bool inSync = WellShownInSync() && InWell(column, row);
   PutSprite(CellX(column), CellY(row), tile);
   if (inSync) {
     wellShown.codes[column][row] = code;
     wellShown.writes = screenWrites.onWell;
   }
+}
+
+// The same, unless the cell is known to show that tile already.
+void ShowChangedTile(int column, int row, CellCode code, const uint8_t* tile) {
+  if (WellShownInSync() && InWell(column, row) && wellShown.codes[column][row] == code) return;
+  ShowTile(column, row, code, tile);
+}
+
+// The jewel the stick draws at row of its column, or CellEmpty where it draws none (no jewel
+// there, or one without a tile).
+CellCode StickCellCode(int row) {
+  const int k = row - stick.StickY + 1;
+  if (k < 1 || k > 3 || JewelTile(stick.Current[k]) == nullptr) return CellEmpty;
+  return stick.Current[k];
 }
 
 template <size_t N>
@@ -148,14 +166,19 @@ void DrawStick() {
     const int row = stick.StickY + k - 1;
     if (row < TopRow) continue;  // still above the well
     const uint8_t* tile = JewelTile(stick.Current[k]);
-    if (tile != nullptr) ShowTile(stick.StickX, row, stick.Current[k], tile);
+    if (tile != nullptr) ShowChangedTile(stick.StickX, row, stick.Current[k], tile);
   }
 }
 
-void EraseStick() {
-  for (int row = stick.StickY; row <= stick.StickY + 2; ++row) {
-    if (row >= TopRow) ShowTile(stick.StickX, row, CellEmpty, TileSet[TileEmpty]);
+// The cells the stick left show the empty tile and those it covers its jewels, as an erase at
+// the old place and a drawing at the new one would leave them; only the cells that change are
+// drawn.
+void DrawStickMoved(int16_t fromX, int16_t fromY) {
+  for (int row = std::max<int>(fromY, TopRow); row <= fromY + 2; ++row) {
+    const bool coveredAgain = fromX == stick.StickX && StickCellCode(row) != CellEmpty;
+    if (!coveredAgain) ShowChangedTile(fromX, row, CellEmpty, TileSet[TileEmpty]);
   }
+  DrawStick();
 }
 
 namespace {

@@ -16,7 +16,8 @@ const uint8_t* TileForCell(CellCode code);
 void DrawCell(int16_t i, int16_t j);
 void DrawBoard();
 void DrawStick();
-void EraseStick();
+// The stick drawn where it now lies, moved from (fromX, fromY): only the cells that change.
+void DrawStickMoved(int16_t fromX, int16_t fromY);
 void DrawStatus();
 void DrawControls();
 void DrawNext();

@@ -34,7 +34,8 @@ uint64_t TicksBy(uint64_t t) {
   return k;
 }
 
-Timeline::Timeline(TimeOfDay clock, uint64_t endTime) : endTime_(endTime), clock_(clock) {}
+Timeline::Timeline(TimeOfDay clock, uint64_t endTime)
+    : endTime_(endTime), clock_(clock), nextTick_(TickTime(1)) {}
 
 uint64_t Timeline::LiveTime(uint64_t t) const {
   return std::max({t, now_ + 1, lastTime_});
@@ -52,7 +53,8 @@ void Timeline::Queue(TimelineItem item) {
 }
 
 const TimelineItem* Timeline::NextItem() {
-  if (pending_.empty() && source_) {
+  if (!pending_.empty()) return &pending_.front();
+  if (source_) {
     TimelineItem item;
     if (source_(&item)) {
       Queue(std::move(item));
@@ -64,7 +66,7 @@ const TimelineItem* Timeline::NextItem() {
 }
 
 uint64_t Timeline::NextEventTime() {
-  uint64_t next = TickTime(ticks_ + 1);
+  uint64_t next = nextTick_;
   if (const TimelineItem* item = NextItem()) next = std::min(next, item->time);
   if (const Held* held = RepeatBy(next)) next = held->next;
   return next;
@@ -143,8 +145,8 @@ bool Timeline::DeliverDue(bool snapWaitsForKeys) {
 void Timeline::AdvanceTo(uint64_t time, bool snapWaitsForKeys) {
   if (time > endTime_) Finish();
   now_ = time;
-  if (TickTime(ticks_ + 1) == now_) {
-    ++ticks_;
+  if (nextTick_ == now_) {
+    nextTick_ = TickTime(++ticks_ + 1);
     RunTimerTick();
   }
   DeliverDue(snapWaitsForKeys);

@@ -64,7 +64,7 @@ struct TimelineItem {
   uint8_t ascii = 0;  // Key
   uint8_t scan = 0;
   std::string file = {};  // Snap: a plain file name in the current directory
-  int line = 0;           // where a script gave it
+  int line = 0;           // Snap: where a script gave it
 };
 
 class Timeline : public Backend {
@@ -142,6 +142,7 @@ class Timeline : public Backend {
   uint64_t lastTime_ = 0;  // of the last event appended
   uint64_t now_ = 0;
   uint64_t ticks_ = 0;
+  uint64_t nextTick_;        // TickTime(ticks_ + 1)
   std::vector<Held> holds_;  // oldest first
 };
 

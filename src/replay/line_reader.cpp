@@ -9,53 +9,25 @@
 
 namespace jw {
 
-namespace {
-
-// Where a line that starts at from ends: its newline, or nullptr when none comes before end;
-// *nul is set when a NUL comes first. Eight bytes at a time, looked at byte by byte only where
-// one of the two may be.
-const char* LineEnd(const char* from, const char* end, bool* nul) {
-  constexpr uint64_t Ones = 0x0101010101010101ull, Highs = Ones * 0x80, Newlines = Ones * '\n';
-  const auto hasZero = [](uint64_t v) { return (v - Ones) & ~v & Highs; };
-  for (const char* at = from; at < end;) {
-    if (end - at >= 8) {
-      uint64_t word;
-      std::memcpy(&word, at, sizeof word);
-      if ((hasZero(word) | hasZero(word ^ Newlines)) == 0) {
-        at += 8;
-        continue;
-      }
-    }
-    for (const char* stop = std::min(at + 8, end); at < stop; ++at) {
-      if (*at == '\n') return at;
-      if (*at == '\0') *nul = true;
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 bool LineReader::Next(Line* line) {
   for (;;) {
     const char* start = buffer_.data() + begin_;
-    bool nul = false;
-    if (const char* newline = LineEnd(start, buffer_.data() + end_, &nul)) {
+    if (const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_))) {
       const size_t length = newline - start;
-      *line = {std::string_view(start, length), true, length > maxLine_, nul};
+      *line = {std::string_view(start, length), true, length > maxLine_};
       begin_ += length + 1;
       if (line->tooLong) eof_ = true, begin_ = end_;
       return true;
     }
     if (end_ - begin_ > maxLine_) {
-      *line = {std::string_view(start, maxLine_ + 1), false, true, nul};
+      *line = {std::string_view(start, maxLine_ + 1), false, true};
       eof_ = true;
       begin_ = end_;
       return true;
     }
     if (!Fill()) {
       if (begin_ == end_) return false;
-      *line = {std::string_view(start, end_ - begin_), false, false, nul};  // no newline at the end
+      *line = {std::string_view(start, end_ - begin_), false, false};  // no newline at the end
       begin_ = end_;
       return true;
     }
@@ -78,6 +50,7 @@ bool LineReader::Fill() {
     }
     got += static_cast<size_t>(n);
   }
+  nul_ = nul_ || std::memchr(buffer_.data() + end_, '\0', got) != nullptr;
   end_ += got;
   return got > 0;
 }
@@ -92,10 +65,6 @@ ssize_t DescriptorSource::Read(char* to, size_t size) {
     if (got < 0 && errno == EINTR) continue;
     return got;
   }
-}
-
-bool DescriptorSource::Rewind() {
-  return ::lseek(fd_, 0, SEEK_SET) == 0;
 }
 
 ssize_t TextSource::Read(char* to, size_t size) {

@@ -20,8 +20,6 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Up to size bytes into to: how many, 0 at the end, -1 with errno set when the read failed.
   virtual ssize_t Read(char* to, size_t size) = 0;
-  // Starts again at the first byte; false where that cannot be (a pipe).
-  virtual bool Rewind() = 0;
 };
 
 // An open file, pipe or device, as its writer gives it; the source owns it.
@@ -32,7 +30,6 @@ class DescriptorSource final : public ByteSource {
   DescriptorSource(const DescriptorSource&) = delete;
   DescriptorSource& operator=(const DescriptorSource&) = delete;
   ssize_t Read(char* to, size_t size) override;
-  bool Rewind() override;
 
  private:
   int fd_;
@@ -43,10 +40,6 @@ class TextSource final : public ByteSource {
  public:
   explicit TextSource(std::string_view text) : text_(text) {}
   ssize_t Read(char* to, size_t size) override;
-  bool Rewind() override {
-    at_ = 0;
-    return true;
-  }
 
  private:
   std::string_view text_;
@@ -62,7 +55,6 @@ class LineReader {
     std::string_view text;
     bool ended = true;     // by a newline (the last line may have none)
     bool tooLong = false;  // cut short
-    bool nul = false;      // holds a NUL
   };
 
   LineReader(ByteSource& in, size_t maxLine)
@@ -72,6 +64,8 @@ class LineReader {
   bool Next(Line* line);
   // The errno of a read that failed; 0 when none did.
   int Error() const { return error_; }
+  // Whether a NUL came among the bytes read so far (which run a block ahead of the lines).
+  bool SawNul() const { return nul_; }
 
  private:
   // Keeps the part of a line not yet ended (at most maxLine_) and reads more after it; false at
@@ -83,6 +77,7 @@ class LineReader {
   std::vector<char> buffer_;
   size_t begin_ = 0, end_ = 0;
   bool eof_ = false;
+  bool nul_ = false;
   int error_ = 0;
 };
 

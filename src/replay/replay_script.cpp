@@ -8,15 +8,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 
 #include "platform/file_writer.h"
 #include "platform/key_table.h"
 #include "platform/messages.h"
-#include "platform/services.h"
 #include "replay/line_reader.h"
 
 namespace jw {
@@ -189,28 +186,22 @@ bool PlainPngName(std::string_view name) {
          name.find('/') == std::string_view::npos && name[0] != '.' && !control;
 }
 
-// Reads a script line by line: the clock and file lines go into a header, the keys and snapshots
-// come out one at a time, so that only the line being read is held.
+// Reads a script line by line, once: the clock and file lines go into its header, the keys and
+// snapshots into its packed events, so that only the line being read is held of its text.
 class ScriptLines {
  public:
-  explicit ScriptLines(ByteSource& in) : lines_(in, MaxLineBytes) {}
+  ScriptLines(ByteSource& in, ReplayScript* script)
+      : lines_(in, MaxLineBytes), script_(*script), events_(*script->events) {}
   // The errno of a read that failed; 0 when none did.
   int ReadError() const { return lines_.Error(); }
 
-  // The next key or snapshot into *item (*got false at the end of the script), or the first
-  // malformed line's error.
-  std::optional<ScriptError> Next(ReplayScript* header, ScriptItem* item, bool* got) {
-    while (ready_.empty()) {
-      if (!NextLine()) {
-        *got = false;
-        return limitError_;
-      }
-      if (auto error = ParseLine(header)) return error;
+  // Reads the lines up to the end, or the first malformed one's error.
+  std::optional<ScriptError> Read() {
+    while (NextLine()) {
+      if (ParseRecorded()) continue;
+      if (auto error = ParseLine()) return error;
     }
-    *item = std::move(ready_.front());
-    ready_.pop_front();
-    *got = true;
-    return std::nullopt;
+    return limitError_;
   }
 
   // Logical nanoseconds: where the lines read so far end.
@@ -224,7 +215,7 @@ class ScriptLines {
   // any byte at all, a NUL.
   int FirstCommand() const { return firstCommand_; }
   bool Empty() const { return line_ == 0; }
-  bool SawNul() const { return sawNul_; }
+  bool SawNul() const { return lines_.SawNul(); }
   // The line where the script went past its size or a line past its length, if it did.
   const std::optional<ScriptError>& LimitError() const { return limitError_; }
 
@@ -250,27 +241,36 @@ class ScriptLines {
       const std::string_view content = Trim(raw_);
       if (!content.empty() && content[0] != '#') firstCommand_ = line_;
     }
-    sawNul_ = sawNul_ || line.nul;
     return true;
   }
-  std::optional<ScriptError> ParseLine(ReplayScript* header);
+  std::optional<ScriptError> ParseLine();
+  void AddKey(BiosKey key) { events_.Add({ScriptItem::Key, cursor_, key.ascii, key.scan}); }
   // The lines a recording is made of, as it writes them ("wait 3", "later 16.778714",
   // "key j"), taken the short way; false for any other line, or one with an error, which the
   // long way then reads, so every line means and reports the same either way.
   bool ParseRecorded();
+  // A key line's key; the names a script has used come back without being looked up again.
+  std::optional<BiosKey> RecordedKey(std::string_view name);
 
+  // The names of keys seen so far, as they were written.
+  struct NamedKey {
+    std::string name;
+    BiosKey key;
+  };
+  static constexpr size_t NamesKept = 16;
+  std::vector<NamedKey> names_;
   LineReader lines_;
+  ReplayScript& script_;
+  PackedEvents& events_;
   std::string_view raw_;  // the line being parsed, in the reader's buffer
   int line_ = 0;
   int firstCommand_ = 0;
-  bool sawNul_ = false;
   size_t consumed_ = 0;  // bytes of the lines read so far
   std::optional<ScriptError> limitError_;
   uint64_t cursor_ = 0;
   // The tick the cursor stands on after a wait line, so that the next wait need not find it.
   uint64_t tick_ = 0;
   bool onTick_ = true;
-  std::deque<ScriptItem> ready_;  // the keys of one type line
 };
 
 // The digits of text as a number, when text is nothing but up to nine digits.
@@ -283,6 +283,16 @@ bool PlainNumber(std::string_view text, uint64_t* value) {
   }
   *value = n;
   return true;
+}
+
+std::optional<BiosKey> ScriptLines::RecordedKey(std::string_view name) {
+  if (name.size() == 1) return ParseKey(name);
+  for (const NamedKey& known : names_) {
+    if (known.name == name) return known.key;
+  }
+  const std::optional<BiosKey> key = ParseKey(name);
+  if (key && names_.size() < NamesKept) names_.push_back({std::string(name), *key});
+  return key;
 }
 
 bool ScriptLines::ParseRecorded() {
@@ -315,16 +325,15 @@ bool ScriptLines::ParseRecorded() {
   if (raw.starts_with("key ") && raw.size() > 4) {
     const std::string_view name = raw.substr(4);
     if (name[0] == ' ' || name[0] == '\t' || Blank(name.back())) return false;
-    const std::optional<BiosKey> key = ParseKey(name);
+    const std::optional<BiosKey> key = RecordedKey(name);
     if (!key) return false;
-    ready_.push_back({ScriptItem::Key, cursor_, key->ascii, key->scan, {}, line_});
+    AddKey(*key);
     return true;
   }
   return false;
 }
 
-std::optional<ScriptError> ScriptLines::ParseLine(ReplayScript* header) {
-  if (ParseRecorded()) return std::nullopt;
+std::optional<ScriptError> ScriptLines::ParseLine() {
   const std::string_view raw = raw_;
   const int line = line_;
   const std::string_view content = Trim(raw);
@@ -340,7 +349,7 @@ std::optional<ScriptError> ScriptLines::ParseLine(ReplayScript* header) {
       space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
   auto error = [&](const std::string& message) { return ScriptError{line, Printable(message)}; };
   if (word == "clock") {
-    if (!ParseClock(Trim(argument), &header->clock)) {
+    if (!ParseClock(Trim(argument), &script_.clock)) {
       return error("clock needs a time of day as HH:MM:SS.CC");
     }
   } else if (word == "wait") {
@@ -366,66 +375,67 @@ std::optional<ScriptError> ScriptLines::ParseLine(ReplayScript* header) {
   } else if (word == "key") {
     const std::optional<BiosKey> key = ParseKey(Trim(argument));
     if (!key) return error("unknown key '" + std::string(argument) + "'");
-    ready_.push_back({ScriptItem::Key, cursor_, key->ascii, key->scan, {}, line});
+    AddKey(*key);
   } else if (word == "type") {
     if (argument.empty()) return error("type needs a text");
-    for (const char c : argument) {
-      if (c < 32 || c > 126) {
-        ready_.clear();
-        return error("type takes printable characters only");
-      }
-      const BiosKey key = KeyForChar(static_cast<uint8_t>(c));
-      ready_.push_back({ScriptItem::Key, cursor_, key.ascii, key.scan, {}, line});
+    const auto printable = [](char c) { return c >= 32 && c <= 126; };
+    if (!std::all_of(argument.begin(), argument.end(), printable)) {
+      return error("type takes printable characters only");
     }
+    for (const char c : argument) AddKey(KeyForChar(static_cast<uint8_t>(c)));
   } else if (word == "snap") {
     const std::string_view name = Trim(argument);
     if (!PlainPngName(name)) return error("snap needs a plain file name ending in .png");
-    ready_.push_back({ScriptItem::Snap, cursor_, 0, 0, std::string(name), line});
+    events_.Add({ScriptItem::Snap, cursor_, 0, 0, std::string(name), line});
   } else if (word == "file") {
     StartFile file;
     if (auto message = ParseStartFile(Trim(argument), &file)) return error(*message);
-    for (const StartFile& earlier : header->files) {
+    for (const StartFile& earlier : script_.files) {
       if (earlier.name == file.name) return error(file.name + " is given twice");
     }
-    header->files.push_back(std::move(file));
+    script_.files.push_back(std::move(file));
   } else {
     return error("unknown command '" + std::string(word) + "'");
   }
   return std::nullopt;
 }
 
-constexpr int ExitScriptChanged = 2;
-
 }  // namespace
 
 std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScript* script) {
   *script = ReplayScript{};
   TextSource in(text);
-  ScriptLines lines(in);
-  for (;;) {
-    ScriptItem item;
-    bool got = false;
-    if (auto error = lines.Next(script, &item, &got)) return error;
-    if (!got) break;
-    script->items.push_back(std::move(item));
-  }
+  ScriptLines lines(in, script);
+  if (auto error = lines.Read()) return error;
   script->endTime = lines.Cursor();
   return std::nullopt;
 }
 
 uint32_t Crc32(const uint8_t* bytes, size_t size, uint32_t crc) {
-  // A byte at a time through a table of the eight steps a byte takes bit by bit.
-  static const auto table = [] {
-    std::array<uint32_t, 256> t = {};
+  // Eight bytes at a time: table k holds what a byte does to the sum when k more bytes follow it
+  // (table 0: the eight steps a byte takes bit by bit).
+  static const auto tables = [] {
+    std::array<std::array<uint32_t, 256>, 8> t = {};
     for (uint32_t n = 0; n < 256; ++n) {
       uint32_t c = n;
       for (int bit = 0; bit < 8; ++bit) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-      t[n] = c;
+      t[0][n] = c;
+    }
+    for (size_t k = 1; k < t.size(); ++k) {
+      for (uint32_t n = 0; n < 256; ++n) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
     }
     return t;
   }();
   crc = ~crc;
-  for (size_t n = 0; n < size; ++n) crc = (crc >> 8) ^ table[(crc ^ bytes[n]) & 0xFF];
+  size_t n = 0;
+  for (; n + 8 <= size; n += 8) {
+    const uint8_t* b = bytes + n;
+    const uint32_t low = crc ^ (b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+    crc = tables[7][low & 0xFF] ^ tables[6][(low >> 8) & 0xFF] ^ tables[5][(low >> 16) & 0xFF] ^
+          tables[4][low >> 24] ^ tables[3][b[4]] ^ tables[2][b[5]] ^ tables[1][b[6]] ^
+          tables[0][b[7]];
+  }
+  for (; n < size; ++n) crc = (crc >> 8) ^ tables[0][(crc ^ bytes[n]) & 0xFF];
   return ~crc;
 }
 
@@ -434,23 +444,12 @@ std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScrip
   struct stat info;
   const int fd = OpenWithoutWaiting(path, &info);
   if (fd < 0) return CannotRead(errno);
-  if (S_ISDIR(info.st_mode)) {
-    close(fd);
-    return ScriptError{0, "a folder, not a replay script"};
-  }
-  // A plain file is read again as its events come due; a pipe cannot be read twice, so its
-  // events are held. Either is read through the same lines, under the same limits.
-  const bool plain = S_ISREG(info.st_mode);
-  auto in = std::make_shared<DescriptorSource>(fd);
+  DescriptorSource in(fd);
+  if (S_ISDIR(info.st_mode)) return ScriptError{0, "a folder, not a replay script"};
   // Every line is checked before anything plays.
   *script = ReplayScript{};
-  ScriptLines lines(*in);
-  std::optional<ScriptError> error;
-  for (bool got = true; got && !error;) {
-    ScriptItem item;
-    error = lines.Next(script, &item, &got);
-    if (got && !error && !plain) script->items.push_back(std::move(item));
-  }
+  ScriptLines lines(in, script);
+  const std::optional<ScriptError> error = lines.Read();
   lines.ReadToEnd();  // a NUL anywhere still tells a file that was never a script
   if (const int why = lines.ReadError()) return CannotRead(why);
   if (lines.LimitError()) return lines.LimitError();  // read no further than the limits
@@ -458,42 +457,23 @@ std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScrip
     return verdict;
   }
   script->endTime = lines.Cursor();
-  if (plain) {
-    script->file = std::move(in);
-    script->path = path;
-  }
+  script->path = path;
   return std::nullopt;
 }
 
 Timeline::EventSource ScriptEvents(const ReplayScript& script) {
-  if (!script.file) {
-    // A script parsed from text is short (a test's, a benchmark's): its items are kept here,
-    // so that the timeline may outlive it.
-    auto items = std::make_shared<const std::vector<ScriptItem>>(script.items);
-    return [items, next = size_t{0}](ScriptItem* item) mutable {
-      if (next == items->size()) return false;
-      *item = (*items)[next++];
-      return true;
-    };
-  }
-  struct Reading {
-    std::shared_ptr<ByteSource> file;
-    std::string path;
-    ScriptLines lines;
-    ReplayScript header;  // the clock and file lines, already taken in the first reading
+  // The events are shared, so that the timeline may outlive the script.
+  struct Playing {
+    std::shared_ptr<const PackedEvents> events;
+    PackedEvents::Reader reader;
   };
-  script.file->Rewind();
-  auto reading =
-      std::make_shared<Reading>(Reading{script.file, script.path, ScriptLines(*script.file), {}});
-  return [reading](ScriptItem* item) {
-    bool got = false;
-    if (auto error = reading->lines.Next(&reading->header, item, &got)) {
-      std::fprintf(stderr, "jewelwell: %s:%d: the script changed while it played: %s\n",
-                   reading->path.c_str(), error->line, error->message.c_str());
-      ExitProgram(ExitScriptChanged);
-    }
-    return got;
-  };
+  auto playing =
+      std::make_shared<Playing>(Playing{script.events, PackedEvents::Reader(*script.events)});
+  return [playing](ScriptItem* item) { return playing->reader.Next(item); };
+}
+
+std::vector<ScriptItem> ScriptItems(const ReplayScript& script) {
+  return script.events->Unpacked();
 }
 
 }  // namespace jw

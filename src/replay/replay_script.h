@@ -11,10 +11,9 @@
 
 #include "platform/backend.h"
 #include "platform/timeline.h"
+#include "replay/packed_events.h"
 
 namespace jw {
-
-class ByteSource;  // replay/line_reader.h
 
 using ScriptItem = TimelineItem;
 
@@ -30,14 +29,12 @@ struct StartFile {
 };
 
 struct ReplayScript {
-  TimeOfDay clock;                // the time of day at the start
-  uint64_t endTime = 0;           // logical nanoseconds: the script is used up there
-  std::vector<ScriptItem> items;  // parsed from text or read from a pipe; empty from a plain file
+  TimeOfDay clock;       // the time of day at the start
+  uint64_t endTime = 0;  // logical nanoseconds: the script is used up there
   std::vector<StartFile> files;
-  // A script loaded from a file keeps the file open and reads its events again, one at a
-  // time, as they come due (ScriptEvents): its memory does not grow with its length.
-  std::shared_ptr<ByteSource> file;
-  std::string path;
+  // The keys and snapshots, read and checked once; shared with the timelines that play them.
+  std::shared_ptr<PackedEvents> events = std::make_shared<PackedEvents>();
+  std::string path;  // the file it was read from
 };
 
 // The files of the game's folder that a recording carries, as its file lines name them: the
@@ -73,13 +70,12 @@ struct ScriptError {
 // Parses a script's text; on a malformed line (or one past the limits) returns the first error,
 // whose message shows any byte of the line outside printable ASCII escaped.
 std::optional<ScriptError> ParseReplayScript(const std::string& text, ReplayScript* script);
-// Checks every line of a file (a plain file, a pipe or a device, read no further than the
-// limits) and takes its clock, files and end; a plain file's events stay in it, to be read again
-// as they come due, and a pipe's, which cannot be read twice, are held in items.
+// Reads a file (a plain file, a pipe or a device, read as it comes, no further than the limits)
+// once, checking every line: its clock, files and end, and its events packed.
 std::optional<ScriptError> LoadReplayScript(const std::string& path, ReplayScript* script);
-// The script's keys and snapshots in order, for Timeline::TakeEventsFrom. A plain file is read
-// again as it plays: a line changed so that it no longer parses ends the program there (code 2,
-// naming the line); a change that still parses plays as the file now reads.
+// The script's keys and snapshots in order, for Timeline::TakeEventsFrom.
 Timeline::EventSource ScriptEvents(const ReplayScript& script);
+// The same, unpacked (tests, and what checks the script writer).
+std::vector<ScriptItem> ScriptItems(const ReplayScript& script);
 
 }  // namespace jw

@@ -66,10 +66,30 @@ void FillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
   NoteDrawing(firstColumn, firstRow, static_cast<int>(width), lastRow - firstRow + 1);
 }
 
+namespace {
+
+// A cell's tile wholly on the screen, the sprite drawn most: its rows' length known here, so
+// that each row is two 8-byte words, the second overlapping the first.
+void PutTile(int x, int y, const uint8_t* pixels) {
+  static_assert(TileWidth >= 8 && TileWidth <= 16);
+  uint8_t* to = PixelAddress(x, y);
+  for (int row = 0; row < TileHeight; ++row, to += ScreenWidth, pixels += TileWidth) {
+    std::memcpy(to, pixels, 8);
+    std::memcpy(to + TileWidth - 8, pixels + TileWidth - 8, 8);
+  }
+  video.FrameChanged = true;
+  NoteDrawing(x, y, TileWidth, TileHeight);
+}
+
+}  // namespace
+
 void PutSprite(int x, int y, const uint8_t* sprite) {
   const int width = sprite[0] << 8 | sprite[1];
   const int height = sprite[2] << 8 | sprite[3];
   const uint8_t* pixels = sprite + 4;
+  if (width == TileWidth && height == TileHeight && WhollyOnScreen(x, y, width, height)) {
+    return PutTile(x, y, pixels);
+  }
 
   // Rows and columns that fall off the screen are skipped; the rest land where they would.
   const int firstRow = std::max(0, -y), lastRow = std::min(height, ScreenHeight - y) - 1;

@@ -23,7 +23,7 @@ std::string Rewritten(const ReplayScript& script) {
   {
     jw::ScriptWriter writer(out);
     writer.Clock(script.clock);
-    for (const ScriptItem& item : script.items) writer.Item(item);
+    for (const ScriptItem& item : ScriptItems(script)) writer.Item(item);
     writer.End(script.endTime);
   }
   std::fclose(out);
@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char c : error->message) FUZZ_CHECK(c >= 32 && c < 127);
     return 0;
   }
+  const std::vector<ScriptItem> items = ScriptItems(script);
   uint64_t last = 0;
-  for (const ScriptItem& item : script.items) {
+  for (const ScriptItem& item : items) {
     FUZZ_CHECK(item.time >= last);
     last = item.time;
   }
@@ -75,9 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              again.clock.minutes == script.clock.minutes &&
              again.clock.seconds == script.clock.seconds &&
              again.clock.hundredths == script.clock.hundredths);
-  FUZZ_CHECK(again.items.size() == script.items.size());
-  for (size_t i = 0; i < script.items.size(); ++i) {
-    FUZZ_CHECK(SameForTheProgram(again.items[i], script.items[i]));
+  const std::vector<ScriptItem> againItems = ScriptItems(again);
+  FUZZ_CHECK(againItems.size() == items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    FUZZ_CHECK(SameForTheProgram(againItems[i], items[i]));
   }
   return 0;
 }

@@ -717,14 +717,15 @@ TEST_F(FileSafetyTest, ScriptsPastTheLimitsAreRefusedWithTheirLine) {
       EXPECT_EQ(Stderr(), c.message);
     }
   }
-  // Ten million keys from a file are read as they come due, so they fit in this limit; from a
-  // pipe, which cannot be read twice, they are held and need more memory than it gives.
+  // Ten million keys are kept packed, a byte or two each, so they fit in this limit from a file
+  // and from a pipe alike.
   EXPECT_EQ(Sh(MemoryLimit(150000) + Game() + " --replay keys.txt --headless --quiet"), 0);
   EXPECT_EQ(Stderr(), "");
   if (Sanitized) return;
-  EXPECT_EQ(
-      Sh("cat keys.txt | { ulimit -v 150000; " + Game() + " --replay /dev/stdin --headless; }"), 1);
-  EXPECT_EQ(Stderr(), "jewelwell: out of memory\n");
+  EXPECT_EQ(Sh("cat keys.txt | { ulimit -v 150000; " + Game() +
+               " --replay /dev/stdin --headless --quiet; }"),
+            0);
+  EXPECT_EQ(Stderr(), "");
 }
 
 // Memory that runs out at any limit ends with one line and exit 1 (or, for one of the game's

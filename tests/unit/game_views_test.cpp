@@ -115,12 +115,16 @@ TEST_F(ViewsTest, TheWellIsDrawnAgainWhereverAnythingElseDrewOverIt) {
   stick.Current[1] = stick.Current[2] = stick.Current[3] = 4;
   for (const OverDrawing& over : OverDrawings) {
     for (const bool stickMovesFirst : {false, true}) {
-      SCOPED_TRACE(std::string(over.what) + (stickMovesFirst ? ", the stick erased first" : ""));
+      SCOPED_TRACE(std::string(over.what) + (stickMovesFirst ? ", the stick moved first" : ""));
       DrawBoard();
       DrawStick();
       over.draw();
       // A stick's cells drawn meanwhile must not make the rest of the well count as known.
-      if (stickMovesFirst) EraseStick();
+      if (stickMovesFirst) {  // a step down, and back for the next round
+        ++stick.StickY;
+        DrawStickMoved(stick.StickX, static_cast<int16_t>(stick.StickY - 1));
+        --stick.StickY;
+      }
       DrawBoard();
       for (int i = 0; i <= 8; ++i) {
         for (int j = 1; j <= 16; ++j) {
@@ -196,7 +200,7 @@ void PrintTo(const StickCase& c, std::ostream* os) {
 
 class StickTest : public ViewsTest, public ::testing::WithParamInterface<StickCase> {};
 
-TEST_P(StickTest, DrawAndEraseSkipTheRowsAboveTheWell) {
+TEST_P(StickTest, DrawAndMoveSkipTheRowsAboveTheWell) {
   const StickCase& c = GetParam();
   stick.StickX = 4;
   stick.StickY = c.stickY;
@@ -211,15 +215,62 @@ TEST_P(StickTest, DrawAndEraseSkipTheRowsAboveTheWell) {
   const int drawn = static_cast<int>(c.rows.size());
   EXPECT_EQ(ChangedOutside({CellX(4), 0, CellX(4) + 12, 12 * drawn - 1}, Before), 0);
 
+  // Moved a column on: the cells it left show the empty tile, the new ones its jewels.
   FillScreen(Before);
-  EraseStick();
+  stick.StickX = 5;
+  DrawStickMoved(4, c.stickY);
   EXPECT_EQ(CountIn({CellX(4), 0, CellX(4) + 12, 12 * drawn - 1}, 0), 156 * drawn);
-  EXPECT_EQ(ChangedOutside({CellX(4), 0, CellX(4) + 12, 12 * drawn - 1}, Before), 0);
+  for (int row : c.rows) {
+    const int k = row - c.stickY + 1;
+    EXPECT_TRUE(ShowsTile(CellX(5), CellY(row), TileSet[TileJewel1 + k - 1])) << "row " << row;
+  }
+  EXPECT_EQ(ChangedOutside({CellX(4), 0, CellX(5) + 12, 12 * drawn - 1}, Before), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EnteringTheWell, StickTest,
                          ::testing::Values(StickCase{-2, {}}, StickCase{-1, {1}},
                                            StickCase{0, {1, 2}}, StickCase{1, {1, 2, 3}}));
+
+// A stick that moves shows what an erase at the old place and a drawing at the new one show,
+// and draws only the cells whose tile changes.
+TEST_F(ViewsTest, AMovedStickDrawsOnlyTheCellsThatChange) {
+  const struct {
+    const char* what;
+    uint8_t jewels[3];
+    int dx, dy;
+    uint32_t drawn;
+  } cases[] = {
+      {"a row down", {1, 2, 3}, 0, 1, 4},
+      {"a row down, two jewels alike", {2, 2, 5}, 0, 1, 3},
+      {"a row down, all alike", {4, 4, 4}, 0, 1, 2},
+      {"a row down, a jewel without a tile", {1, 0, 3}, 0, 1, 4},
+      {"a column on", {1, 2, 3}, 1, 0, 6},
+      {"a column back", {6, 6, 6}, -1, 0, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BuildEmptyWell();
+    stick.StickX = 4;
+    stick.StickY = 5;
+    for (int k = 1; k <= 3; ++k) stick.Current[k] = c.jewels[k - 1];
+    DrawBoard();
+    DrawStick();
+    const uint32_t before = screenWrites.onWell;
+    stick.StickX = static_cast<int16_t>(stick.StickX + c.dx);
+    stick.StickY = static_cast<int16_t>(stick.StickY + c.dy);
+    DrawStickMoved(4, 5);
+    EXPECT_EQ(screenWrites.onWell - before, c.drawn);
+    for (int i = 1; i <= 7; ++i) {
+      for (int j = 1; j <= 15; ++j) {
+        const int k = j - stick.StickY + 1;
+        const uint8_t jewel = i == stick.StickX && k >= 1 && k <= 3 ? stick.Current[k] : 0;
+        const uint8_t* tile =
+            jewel >= 1 && jewel <= 6 ? TileSet[TileJewel1 + jewel - 1] : TileSet[TileEmpty];
+        ASSERT_TRUE(ShowsTile(CellX(i), CellY(j), tile)) << i << "," << j;
+      }
+    }
+  }
+}
 
 TEST_F(ViewsTest, StickJewelsOutsideOneToSixDrawNothing) {
   stick.StickX = 2;

@@ -33,13 +33,13 @@ TEST(ReplayScriptInputsTest, SnapshotNameWithAControlCharacterIsRefused) {
 TEST(ReplayScriptInputsTest, WaitZeroLeavesTheMomentAsItIs) {
   ReplayScript script;
   ASSERT_FALSE(ParseReplayScript("later 12.5\nkey esc\nwait 0\nkey j\n", &script).has_value());
-  ASSERT_EQ(script.items.size(), 2u);
-  EXPECT_EQ(script.items[0].time, 12'500'000u);
-  EXPECT_EQ(script.items[1].time, 12'500'000u);
+  ASSERT_EQ(ScriptItems(script).size(), 2u);
+  EXPECT_EQ(ScriptItems(script)[0].time, 12'500'000u);
+  EXPECT_EQ(ScriptItems(script)[1].time, 12'500'000u);
   EXPECT_EQ(script.endTime, 12'500'000u);
 
   ASSERT_FALSE(ParseReplayScript("later 12.5\nwait 1\nkey j\n", &script).has_value());
-  EXPECT_EQ(script.items[0].time, TickTime(1));
+  EXPECT_EQ(ScriptItems(script)[0].time, TickTime(1));
 }
 
 // A recording merged the ticks between two keys into one wait line, which the parser refuses
@@ -62,8 +62,8 @@ TEST(ScriptWriterInputsTest, PauseLongerThanOneWaitLineReplays) {
   ReplayScript script;
   const auto error = ParseReplayScript(written, &script);
   ASSERT_FALSE(error.has_value()) << written << error->message;
-  ASSERT_EQ(script.items.size(), 1u);
-  EXPECT_EQ(script.items[0].time, time);
+  ASSERT_EQ(ScriptItems(script).size(), 1u);
+  EXPECT_EQ(ScriptItems(script)[0].time, time);
   EXPECT_EQ(script.endTime, time);
 }
 

@@ -39,6 +39,7 @@ TEST(ReplayScriptTest, ParsesEveryKindOfLine) {
   EXPECT_EQ(script.clock.seconds, 7);
   EXPECT_EQ(script.clock.hundredths, 42);
   EXPECT_EQ(script.endTime, TickTime(5));
+  const std::vector<ScriptItem> items = ScriptItems(script);
   struct Expected {
     ScriptItem::Kind kind;
     uint64_t tick;
@@ -49,14 +50,14 @@ TEST(ReplayScriptTest, ParsesEveryKindOfLine) {
                                {ScriptItem::Key, 3, '#', 4},  {ScriptItem::Key, 3, 'A', 30},
                                {ScriptItem::Key, 3, ' ', 57}, {ScriptItem::Key, 3, 'b', 48},
                                {ScriptItem::Key, 3, ' ', 57}, {ScriptItem::Snap, 5, 0, 0}};
-  ASSERT_EQ(script.items.size(), std::size(expected));
+  ASSERT_EQ(items.size(), std::size(expected));
   for (size_t n = 0; n < std::size(expected); ++n) {
-    EXPECT_EQ(script.items[n].kind, expected[n].kind) << n;
-    EXPECT_EQ(script.items[n].time, TickTime(expected[n].tick)) << n;
-    EXPECT_EQ(script.items[n].ascii, expected[n].ascii) << n;
-    EXPECT_EQ(script.items[n].scan, expected[n].scan) << n;
+    EXPECT_EQ(items[n].kind, expected[n].kind) << n;
+    EXPECT_EQ(items[n].time, TickTime(expected[n].tick)) << n;
+    EXPECT_EQ(items[n].ascii, expected[n].ascii) << n;
+    EXPECT_EQ(items[n].scan, expected[n].scan) << n;
   }
-  EXPECT_EQ(script.items.back().file, "end.png");
+  EXPECT_EQ(items.back().file, "end.png");
 }
 
 TEST(ReplayScriptTest, LaterMovesWithinATickAndWaitGoesOnToTheNextTicks) {
@@ -65,10 +66,11 @@ TEST(ReplayScriptTest, LaterMovesWithinATickAndWaitGoesOnToTheNextTicks) {
       ParseReplayScript("wait 2\nlater 12.5\nkey a\nwait 1\nkey b\nlater 100\n"
                         "wait 1\nkey c\n",
                         &script));
-  ASSERT_EQ(script.items.size(), 3u);
-  EXPECT_EQ(script.items[0].time, TickTime(2) + 12'500'000);
-  EXPECT_EQ(script.items[1].time, TickTime(3));  // the first tick after the cursor
-  EXPECT_EQ(script.items[2].time, TickTime(5));  // 100 ms on from tick 3 is past tick 4
+  const std::vector<ScriptItem> items = ScriptItems(script);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].time, TickTime(2) + 12'500'000);
+  EXPECT_EQ(items[1].time, TickTime(3));  // the first tick after the cursor
+  EXPECT_EQ(items[2].time, TickTime(5));  // 100 ms on from tick 3 is past tick 4
 }
 
 TEST(ReplayScriptTest, MalformedLinesNameTheirLine) {

@@ -50,17 +50,18 @@ TEST(ScriptWriterTest, KeysComeBackAtTheirExactMoments) {
       {TimelineItem::Key, TickTime(50000) + 54'000'000, 200, 0},
   };
   const ReplayScript script = RoundTrip(items, TickTime(60000) + 5);
+  const std::vector<ScriptItem> read = ScriptItems(script);
   EXPECT_EQ(script.clock.hours, 7);
   EXPECT_EQ(script.clock.hundredths, 10);
-  ASSERT_EQ(script.items.size(), items.size());
+  ASSERT_EQ(read.size(), items.size());
   for (size_t n = 0; n < items.size(); ++n) {
-    EXPECT_EQ(script.items[n].kind, items[n].kind) << n;
-    EXPECT_EQ(script.items[n].time, items[n].time) << n;
-    EXPECT_EQ(script.items[n].ascii, items[n].ascii) << n;
+    EXPECT_EQ(read[n].kind, items[n].kind) << n;
+    EXPECT_EQ(read[n].time, items[n].time) << n;
+    EXPECT_EQ(read[n].ascii, items[n].ascii) << n;
     if (items[n].ascii == 0) {
-      EXPECT_EQ(script.items[n].scan, items[n].scan) << n;
+      EXPECT_EQ(read[n].scan, items[n].scan) << n;
     }
-    EXPECT_EQ(script.items[n].file, items[n].file) << n;
+    EXPECT_EQ(read[n].file, items[n].file) << n;
   }
   EXPECT_EQ(script.endTime, TickTime(60000) + 5);
 }
@@ -75,11 +76,12 @@ TEST(ScriptWriterTest, EveryKeyHasAToken) {
     items.push_back({TimelineItem::Key, 0, 0, static_cast<uint8_t>(scan)});
   }
   const ReplayScript script = RoundTrip(items, 0);
-  ASSERT_EQ(script.items.size(), items.size());
+  const std::vector<ScriptItem> read = ScriptItems(script);
+  ASSERT_EQ(read.size(), items.size());
   for (size_t n = 0; n < items.size(); ++n) {
-    EXPECT_EQ(script.items[n].ascii, items[n].ascii) << n;
+    EXPECT_EQ(read[n].ascii, items[n].ascii) << n;
     if (items[n].ascii == 0) {
-      EXPECT_EQ(script.items[n].scan, items[n].scan) << n;
+      EXPECT_EQ(read[n].scan, items[n].scan) << n;
     }
   }
 }
@@ -101,6 +103,18 @@ TEST(ReplayScriptFilesTest, FileLines) {
     EXPECT_TRUE(ParseReplayScript(bad, &script)) << bad;
   }
   EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
+}
+
+// The checksum of a picture goes eight bytes at a time: any length and any split comes to the
+// sum zip and PNG give.
+TEST(ReplayScriptFilesTest, ChecksumsOfAnyLengthAndSplit) {
+  const std::string fox = "The quick brown fox jumps over the lazy dog";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(fox.data());
+  EXPECT_EQ(Crc32(bytes, fox.size()), 0x414FA339u);
+  for (size_t split = 0; split <= fox.size(); ++split) {
+    EXPECT_EQ(Crc32(bytes + split, fox.size() - split, Crc32(bytes, split)), 0x414FA339u) << split;
+  }
+  EXPECT_EQ(Crc32(bytes, 0), 0u);
 }
 
 // The real program on a script, in the test's folder.

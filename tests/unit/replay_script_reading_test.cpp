@@ -1,5 +1,5 @@
-// A script loaded from a file is checked whole first, then read again as the clock reaches its
-// lines, so that nothing of it is held; it must give exactly the events its text gives.
+// A script loaded from a file or a pipe is read and checked once, its events kept packed; it must
+// give exactly the events its text gives.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -52,20 +52,22 @@ void ExpectSameEvents(const std::vector<ScriptItem>& got, const std::vector<Scri
 
 class ScriptReadingTest : public test::TempDirTest {};
 
-TEST_F(ScriptReadingTest, AFileGivesTheEventsOfItsTextOneAtATime) {
+TEST_F(ScriptReadingTest, AFileGivesTheEventsOfItsText) {
   ReplayScript whole;
   ASSERT_FALSE(ParseReplayScript(Script, &whole));
-  ASSERT_EQ(whole.items.size(), 7u);
+  const std::vector<ScriptItem> items = ScriptItems(whole);
+  ASSERT_EQ(items.size(), 7u);
+  EXPECT_EQ(items[5].file, "one.png");
+  EXPECT_EQ(items[5].line, 9);
   std::ofstream("game.rec") << Script;
   ReplayScript loaded;
   ASSERT_FALSE(LoadReplayScript("game.rec", &loaded));
-  EXPECT_TRUE(loaded.items.empty());  // nothing held
   EXPECT_EQ(loaded.endTime, whole.endTime);
   EXPECT_EQ(loaded.clock.hours, 11);
   EXPECT_EQ(loaded.clock.hundredths, 50);
   ASSERT_EQ(loaded.files.size(), 1u);
-  ExpectSameEvents(Drain(loaded), whole.items);
-  ExpectSameEvents(Drain(loaded), whole.items);  // a second timeline reads it from the start
+  ExpectSameEvents(Drain(loaded), items);
+  ExpectSameEvents(Drain(loaded), items);  // a second timeline plays it from the start
 }
 
 TEST_F(ScriptReadingTest, APipeIsReadWhole) {
@@ -78,10 +80,9 @@ TEST_F(ScriptReadingTest, APipeIsReadWhole) {
   const auto error = LoadReplayScript("/proc/self/fd/" + std::to_string(ends[0]), &loaded);
   ::close(ends[0]);
   ASSERT_FALSE(error) << error->message;
-  EXPECT_FALSE(loaded.items.empty());  // held: a pipe cannot be read again
   ReplayScript whole;
   ASSERT_FALSE(ParseReplayScript(Script, &whole));
-  ExpectSameEvents(Drain(loaded), whole.items);
+  ExpectSameEvents(Drain(loaded), ScriptItems(whole));
 }
 
 // What a test's writer hands the reader through a pipe, named as a shell's <(...) names one.
@@ -153,7 +154,8 @@ TEST_F(ScriptReadingTest, TheLimitsAreExactAndTheSameFromFilesAndPipes) {
   }
 }
 
-TEST_F(ScriptReadingTest, AFileThatStopsParsingWhilePlayingEndsTheRun) {
+// The file is read once: what it says after that changes nothing of the run.
+TEST_F(ScriptReadingTest, AFileChangedAfterItIsReadPlaysAsItWasRead) {
   std::ofstream("game.rec") << "key j\nwait 1\nkey k\n";
   ReplayScript loaded;
   ASSERT_FALSE(LoadReplayScript("game.rec", &loaded));
@@ -162,8 +164,23 @@ TEST_F(ScriptReadingTest, AFileThatStopsParsingWhilePlayingEndsTheRun) {
     file.seekp(6);
     file << "wait Z";  // line 2 now: "wait Z", no longer a number
   }
-  EXPECT_EXIT(Drain(loaded), ::testing::ExitedWithCode(2),
-              "game.rec:2: the script changed while it played: wait needs a number");
+  ReplayScript read;
+  ASSERT_FALSE(ParseReplayScript("key j\nwait 1\nkey k\n", &read));
+  ExpectSameEvents(Drain(loaded), ScriptItems(read));
+}
+
+// A malformed line is found however late it comes, before the script is handed to a timeline,
+// by its line number.
+TEST_F(ScriptReadingTest, ALateBadLineStopsTheScriptBeforeItPlays) {
+  std::string text;
+  for (int n = 0; n < 5000; ++n) text += "wait 1\nkey j\n";
+  text += "key sapce\n";
+  std::ofstream("game.rec") << text;
+  ReplayScript loaded;
+  const auto error = LoadReplayScript("game.rec", &loaded);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->line, 10001);
+  EXPECT_EQ(error->message, "unknown key 'sapce'");
 }
 
 }  // namespace

@@ -93,6 +93,18 @@ TEST(PutSpriteTest, CopiesEveryPixelOfABigEndianSizedSpriteColourZeroIncluded) {
   EXPECT_EQ(ChangedOutside(covered, Before), 0);
 }
 
+TEST(PutSpriteTest, ATileInTheLastCornerIsDrawnWhole) {
+  const TileFixture tile;
+  FillScreen(Before);
+  PutSprite(307, 188, tile.bytes);
+  for (int row = 0; row < 12; ++row) {
+    for (int column = 0; column < 13; ++column) {
+      ASSERT_EQ(Pixel(307 + column, 188 + row), tile.At(column, row)) << column << "," << row;
+    }
+  }
+  EXPECT_EQ(ChangedOutside({307, 188, 319, 199}, Before), 0);
+}
+
 TEST(PutSpriteTest, SpriteReachingPastTheCornerKeepsOnlyItsPartOnTheScreen) {
   const TileFixture tile;
   FillScreen(Before);

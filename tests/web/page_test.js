@@ -111,12 +111,11 @@ test('a missing or malformed script gives the native message and exit code', asy
   }
 }, BothBrowsers);
 
-test('a script named off the site is refused, and one outside the page\'s folder is missing, ' +
-     'as the native game says', async ({browser}) => {
+test('a script named off the site or outside the replay folder is refused, and so is a ' +
+     'redirect', async ({browser}) => {
   // Another origin, with a script that would play: the page must never fetch it.
   const other = await lib.serve({'x.rec': path.join(Replays, 'fullwell', 'game.rec')});
   const server = await lib.serve();
-  const dir = lib.tempDir('jewelwell-names-');
   try {
     const refused = 'cannot read it: the page replays only scripts of its own site, named by a ' +
                     'relative path with no scheme and no //';
@@ -130,19 +129,48 @@ test('a script named off the site is refused, and one outside the page\'s folder
                    /exit code 2: jewelwell: .*cannot read it/);
       await page.close();
     }
-    // Above the site's root: the native game's message for a script that is not there.
-    fs.mkdirSync(path.join(dir, 'here'));
-    const native = require('child_process').spawnSync(binary, ['--replay', '../zed.rec', '--headless'],
-                                                      {cwd: path.join(dir, 'here'), encoding: 'utf8'});
-    const {page, result} = await pageReplay(browser, server, '../zed.rec');
-    assert.equal(result.exitCode, native.status, '../zed.rec: exit code');
-    assert.equal(result.stderr, native.stderr, '../zed.rec: stderr');
-    assert.equal(result.exitCode, 2);
+    // Names that leave the replay folder, or that the site reads as another file than the
+    // folder (the reviewers' index.html#/../../bundle/back1.pic fetched index.html and wrote it
+    // over a bundled picture): refused before anything is fetched.
+    const folder = 'cannot read it: the page replays only files in its replay folder, named with ' +
+                   'no "..", "#", "?" or "%"';
+    for (const name of ['index.html#/../../bundle/back1.pic', 'index.html?x=1', '../zed.rec',
+                        'cascade/../../zed.rec', 'a%2F..%2Fb.rec', '%2E%2E/zed.rec', 'cascade%2Fgame.rec']) {
+      const {page, result} = await pageReplay(browser, server, name);
+      assert.equal(result.exitCode, 2, `${name}: exit code`);
+      assert.equal(result.stderr, `jewelwell: ${name}: ${folder}\n`, `${name}: stderr`);
+      const picture = await page.evaluate(() => {
+        try {
+          return window.Module.FS.readFile('/bundle/back1.pic').length;
+        } catch (e) {
+          return 'absent';
+        }
+      });
+      assert.ok(picture === 'absent' || picture === 64000, `${name}: a bundled picture of ${picture} bytes`);
+      await page.close();
+    }
+    // The program holds the same rule when such a name reaches it.
+    const page = await openPage(browser, server.url);
+    await waitForStart(page);
+    await page.evaluate(() => window.Module.callMain(['--replay', 'a/../b#c.rec', '--headless']));
+    await page.waitForFunction(() => /exit code 2/.test(document.getElementById('overlay').textContent));
+    assert.match(await page.evaluate(() => document.getElementById('overlay').textContent),
+                 new RegExp('^jewelwell: a/\\.\\./b#c\\.rec: ' + folder.replace(/[.?"]/g, '\\$&') + '\n'));
     await page.close();
+    // A redirect (a folder's name without its slash) is said as one.
+    const redirected = await lib.serve({'cascade/game.rec': path.join(Replays, 'cascade', 'game.rec')});
+    try {
+      const {page, result} = await pageReplay(browser, redirected, 'cascade');
+      assert.equal(result.exitCode, 2);
+      assert.equal(result.stderr, 'jewelwell: cascade: cannot read it: the server sends it on to ' +
+                                  'another address, and the page replays only what it names\n');
+      await page.close();
+    } finally {
+      redirected.close();
+    }
   } finally {
     server.close();
     other.close();
-    fs.rmSync(dir, {recursive: true, force: true});
   }
 }, BothBrowsers);
 

@@ -350,6 +350,11 @@ async function quotaPage(browser, server, bytes, which = 'chromium') {
   }
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  // Chromium's estimate does not tell the quota set over CDP: the page is told it, as a browser
+  // with that quota tells it, so that it keeps no offline copy there.
+  await page.evaluateOnNewDocument((quota) => {
+    navigator.storage.estimate = async () => ({quota, usage: 0});
+  }, bytes);
   page.jwErrors = [];
   page.on('pageerror', (e) => page.jwErrors.push(e.message));
   page.setQuota = async (size) => {
@@ -568,6 +573,19 @@ test('a part of the site that does not come whole stops the page within seconds,
   }
 }, BothBrowsers);
 
+test('a part of the site that stops coming stops the page with the reason', async ({browser}) => {
+  const server = await siteServer();
+  try {
+    server.stall('jewelwell.wasm');
+    const page = await openPage(browser, server.url);
+    await page.waitForFunction(() => /cannot run/.test(document.getElementById('overlay').textContent),
+                               {timeout: 30000});
+    assert.match(await overlayOf(page), /^The game cannot run: a part of the game could not be loaded \(jewelwell\.wasm: nothing came for 20 s\)\.\nReload the page/);
+  } finally {
+    await server.close();
+  }
+});
+
 // --- The offline copy -------------------------------------------------------------------------
 
 const sha256 = (bytes) => require('crypto').createHash('sha256').update(bytes).digest('hex');
@@ -600,8 +618,10 @@ async function siteServer() {
     sent[name] = (sent[name] || 0) + bytes.length;
     res.writeHead(200, {'Content-Type': types[path.extname(name)] || 'application/octet-stream',
                         'Content-Length': bytes.length, 'Last-Modified': modified.toUTCString()});
+    if (stalled.has(name)) return res.write(bytes.subarray(0, bytes.length >> 1));  // and no more
     res.end(bytes);
   };
+  const stalled = new Set();
   let server = http.createServer(answer);
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
   const port = server.address().port;
@@ -622,6 +642,10 @@ async function siteServer() {
       fs.writeFileSync(file, bytes);
       const later = new Date(Date.now() + 60000);
       fs.utimesSync(file, later, later);
+    },
+    // From now on the file's first half is sent, and then nothing.
+    stall(name) {
+      stalled.add(name);
     },
     close: stop,
   };

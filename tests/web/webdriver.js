@@ -80,13 +80,15 @@ class Session {
   send(method, route, body) {
     return call(this.port, method, `/session/${this.id}${route}`, body);
   }
-  // The session's first tab, and new ones (each opened as a new tab of the browser).
+  // The session's first tab, and new ones.
   async firstTab() {
     this.current = await this.send('GET', '/window');
     return new Tab(this, this.current);
   }
+  // A tab of a window of its own: MiniBrowser keeps a tab in the background hidden
+  // (document.hidden) even while the session talks to it, and a hidden page's clock stands still.
   async newTab() {
-    const {handle} = await this.send('POST', '/window/new', {type: 'tab'});
+    const {handle} = await this.send('POST', '/window/new', {type: 'window'});
     const tab = new Tab(this, handle);
     await tab.bringToFront();
     return tab;

@@ -1,9 +1,10 @@
 // The page in WebKit (WebKitGTK's MiniBrowser, driven by WebKitWebDriver under the display
 // ./check starts), the engine of every iPhone and iPad browser: replays give the native
 // snapshots pixel for pixel, a game played with the keys keeps its name through a reload, two
-// tabs both keep their names, the site plays offline after one visit, and the page throws no
-// uncaught error from start to end. WebKit here has no navigator.storage: the page still plays
-// and keeps its offline copy; with the storage API turned on, the room rule holds as elsewhere.
+// tabs both keep their names, the site plays offline after one visit, the screen reader's words
+// are there, and the page throws no uncaught error from start to end. WebKit here has no
+// navigator.storage: the page still plays and keeps its offline copy; with the storage API
+// turned on, the room rule holds as elsewhere.
 // Usage: node webkit_test.js NATIVE_BINARY
 'use strict';
 
@@ -106,6 +107,10 @@ test('a game played with the keys keeps its name through a reload, and replays n
                  'this WebKit has navigator.storage: the case without it is not tried');
     await storeTable(tab, emptyPlacesTable());
     await playAndName(tab, 'Web');
+    // The screen reader's words are there in WebKit too: the Top Ten's first place, the answers.
+    const words = await tab.evaluate(() => Array.from(document.querySelectorAll('#words li'), (li) => li.textContent));
+    assert.match(words[0] || '', /^Web, \d+ points$/, `the Top Ten in words: ${words}`);
+    assert.deepEqual(words.slice(-3), ['A: again', 'E: enough', 'L: list high scores']);
     const recording = await tab.evaluate(() => window.jewelwellRecording());
     assert.match(recording, /^key W$/m, 'the name is not in the recording');
     const native = lib.nativeReplay(binary, recording);
@@ -120,6 +125,7 @@ test('a game played with the keys keeps its name through a reload, and replays n
   }
 });
 
+// Each tab in a window of its own, as a player brings each to the front (the driver does not).
 test('two tabs that each enter a name both keep it', async ({tab, session, dir}) => {
   const server = await lib.serve({'index.html': indexKeepingErrors(dir)});
   try {

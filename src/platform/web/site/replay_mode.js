@@ -29,6 +29,11 @@
     }
     return null;
   };
+  // Only a file of the replay folder, which the site and the folder read as the same name: no
+  // ".." part, which leaves the folder, and no "#", "?" or "%", which the site reads otherwise.
+  // The program holds the same rule.
+  const folderRefusal = (name) => (name.split('/').includes('..') || /[#?%]/.test(name)
+    ? 'the page replays only files in its replay folder, named with no "..", "#", "?" or "%"' : null);
   // Where the program finds the script: the name taken from the replay folder, as it opens it.
   const replayPath = (name) => {
     const parts = [];
@@ -82,13 +87,16 @@
       });
     };
     const fetchScript = async () => {
-      const refusal = replayRefusal(name);
+      const refusal = replayRefusal(name) || folderRefusal(name);
       if (refusal) throw refusal;
       let answer;
       try {
-        answer = await fetch(name, {credentials: 'same-origin', redirect: 'error'});
+        answer = await fetch(name, {credentials: 'same-origin', redirect: 'manual'});
       } catch (e) {
         throw 'the server could not be reached (' + (e.message || e) + ')';
+      }
+      if (answer.type === 'opaqueredirect') {
+        throw 'the server sends it on to another address, and the page replays only what it names';
       }
       if (answer.status === 404) return null;  // the program says what it says of a missing file
       if (!answer.ok) throw 'the server answered ' + answer.status + ' ' + answer.statusText;

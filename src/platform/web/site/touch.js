@@ -253,6 +253,9 @@
   };
   menu.addEventListener('click', () => openMenu(!document.body.classList.contains('menu-open')));
   items.addEventListener('click', () => setTimeout(() => openMenu(false)));
+  document.addEventListener('pointerdown', (event) => {
+    if (document.body.classList.contains('menu-open') && !$('bar').contains(event.target)) openMenu(false);
+  }, true);
   // Fullscreen only where the browser has it for a page (an iPhone's has not: there the game
   // goes full screen from the home screen).
   if (!document.fullscreenEnabled || !Element.prototype.requestFullscreen) $('fullscreen').hidden = true;
