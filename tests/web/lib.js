@@ -19,10 +19,16 @@ const Chromium = process.env.JEWELWELL_CHROMIUM || '/usr/bin/chromium';
 // or a signal to stop.
 const tempDirs = [];
 process.on('exit', () => {
-  for (const dir of tempDirs) fs.rmSync(dir, {recursive: true, force: true});
+  for (const dir of tempDirs) removeDir(dir);
 });
 for (const [signal, number] of [['SIGHUP', 1], ['SIGINT', 2], ['SIGTERM', 15]]) {
   process.on(signal, () => process.exit(128 + number));
+}
+
+// A browser's helper processes may still write to their caches a moment after it has closed,
+// so a folder that is not yet empty is tried again for a while.
+function removeDir(dir) {
+  fs.rmSync(dir, {recursive: true, force: true, maxRetries: 20, retryDelay: 100});
 }
 
 function tempDir(prefix) {
@@ -38,7 +44,7 @@ function removedOnClose(browser, dir) {
     try {
       await close();
     } finally {
-      fs.rmSync(dir, {recursive: true, force: true});
+      removeDir(dir);
     }
   };
   return browser;
@@ -210,5 +216,5 @@ async function waitForPngs(dir, count, timeoutMs = 10000) {
   }
 }
 
-module.exports = {Root, Site, tempDir, serve, launch, decodePngs, firstDifference, nativeReplay,
+module.exports = {Root, Site, tempDir, removeDir, serve, launch, decodePngs, firstDifference, nativeReplay,
                   runTests, allowDownloads, waitForPngs};
