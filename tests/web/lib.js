@@ -15,11 +15,18 @@ const Site = process.env.JEWELWELL_WEB_SITE || path.join(Root, 'build-web', 'sit
 const Pictures = process.env.JEWELWELL_PICTURES || path.join(Root, 'build', 'pictures');
 const Chromium = process.env.JEWELWELL_CHROMIUM || '/usr/bin/chromium';
 
+// Removes a folder and all in it. A browser's helper processes may still be writing there (a
+// shader cache) for a moment after the browser has closed: a folder that is not empty yet is
+// tried again.
+function removeDir(dir) {
+  fs.rmSync(dir, {recursive: true, force: true, maxRetries: 20, retryDelay: 100});
+}
+
 // The temporary folders of this run, each removed when the process ends, also after a failure
 // or a signal to stop.
 const tempDirs = [];
 process.on('exit', () => {
-  for (const dir of tempDirs) fs.rmSync(dir, {recursive: true, force: true});
+  for (const dir of tempDirs) removeDir(dir);
 });
 for (const [signal, number] of [['SIGHUP', 1], ['SIGINT', 2], ['SIGTERM', 15]]) {
   process.on(signal, () => process.exit(128 + number));
@@ -38,7 +45,7 @@ function removedOnClose(browser, dir) {
     try {
       await close();
     } finally {
-      fs.rmSync(dir, {recursive: true, force: true});
+      removeDir(dir);
     }
   };
   return browser;
@@ -210,5 +217,5 @@ async function waitForPngs(dir, count, timeoutMs = 10000) {
   }
 }
 
-module.exports = {Root, Site, tempDir, serve, launch, decodePngs, firstDifference, nativeReplay,
+module.exports = {Root, Site, tempDir, removeDir, serve, launch, decodePngs, firstDifference, nativeReplay,
                   runTests, allowDownloads, waitForPngs};

@@ -208,7 +208,7 @@ async function main() {
     } finally {
       if (session) await session.close();
       if (webkit) await webkit.close();
-      fs.rmSync(dir, {recursive: true, force: true});
+      lib.removeDir(dir);
     }
   }
   return failed;
