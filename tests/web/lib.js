@@ -15,6 +15,13 @@ const Site = process.env.JEWELWELL_WEB_SITE || path.join(Root, 'build-web', 'sit
 const Pictures = process.env.JEWELWELL_PICTURES || path.join(Root, 'build', 'pictures');
 const Chromium = process.env.JEWELWELL_CHROMIUM || '/usr/bin/chromium';
 
+// Removes a folder and all in it. A browser's helper processes may still be writing there (a
+// shader cache) for a moment after the browser has closed: a folder that is not empty yet is
+// tried again.
+function removeDir(dir) {
+  fs.rmSync(dir, {recursive: true, force: true, maxRetries: 20, retryDelay: 100});
+}
+
 // The temporary folders of this run, each removed when the process ends, also after a failure
 // or a signal to stop.
 const tempDirs = [];
