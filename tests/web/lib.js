@@ -32,12 +32,6 @@ for (const [signal, number] of [['SIGHUP', 1], ['SIGINT', 2], ['SIGTERM', 15]]) 
   process.on(signal, () => process.exit(128 + number));
 }
 
-// A browser's helper processes may still write to their caches a moment after it has closed,
-// so a folder that is not yet empty is tried again for a while.
-function removeDir(dir) {
-  fs.rmSync(dir, {recursive: true, force: true, maxRetries: 20, retryDelay: 100});
-}
-
 function tempDir(prefix) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
   tempDirs.push(dir);
