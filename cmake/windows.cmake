@@ -13,6 +13,8 @@ if(NOT EXISTS ${JEWELWELL_BINARY_MODE})
 endif()
 add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS SDL_MAIN_HANDLED UNICODE _UNICODE
   WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+# Optimised as the Linux builds are (-O2), where GCC 12 warns of nothing in the tests.
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 add_link_options(-static -static-libgcc -static-libstdc++ ${JEWELWELL_BINARY_MODE})
 # The same bytes from every build: no time stamp in the programs' headers.
 add_link_options(-Wl,--no-insert-timestamp)
