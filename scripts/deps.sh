@@ -47,7 +47,15 @@ jewelwell_install_missing() {  # jewelwell_install_missing [play|check|web ...]:
   mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
   echo "Installing: ${missing[*]}"
   jewelwell_apt_get update -qq
+  local ssh_was_there=0
+  [ ! -e "$HOME/.ssh" ] || ssh_was_there=1
   jewelwell_apt_get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+  # On a machine without systemd, the browsers bring it in, and its install makes an empty
+  # ~/.ssh for root (its provisioning of login keys): one made by this install, and still
+  # empty, goes again, so that the home folder is left as it was found.
+  if [ "$ssh_was_there" = 0 ] && [ -d "$HOME/.ssh" ] && [ -z "$(ls -A "$HOME/.ssh")" ]; then
+    rmdir "$HOME/.ssh" 2>/dev/null || true
+  fi
 }
 
 # apt-get (through sudo when not root) that waits up to 300 s for another apt or dpkg to finish:
