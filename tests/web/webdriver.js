@@ -173,7 +173,10 @@ class Tab {
 async function startWebKit(home) {
   const env = {...process.env, HOME: home, XDG_CONFIG_HOME: path.join(home, 'config'),
                XDG_CACHE_HOME: path.join(home, 'cache'), XDG_DATA_HOME: path.join(home, 'data'),
-               XDG_RUNTIME_DIR: path.join(home, 'runtime')};
+               XDG_RUNTIME_DIR: path.join(home, 'runtime'),
+               // MiniBrowser's helper processes go on writing Mesa's shader cache after the
+               // session has closed, so the folder could not be removed: no cache is kept.
+               MESA_SHADER_CACHE_DISABLE: 'true'};
   fs.mkdirSync(env.XDG_RUNTIME_DIR, {recursive: true, mode: 0o700});
   const port = await freePort();
   const driver = childProcess.spawn(Driver, [`--port=${port}`], {env, stdio: ['ignore', 'ignore', 'pipe']});
