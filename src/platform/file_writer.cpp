@@ -16,7 +16,6 @@
 namespace jw {
 
 int (*FileWriterSync)(int fd) = ::fsync;
-SharedFolderLock FolderLockShared;
 
 namespace {
 
@@ -149,22 +148,6 @@ ssize_t SystemWrite(int fd, const void* bytes, size_t size) {
   return ::write(fd, bytes, size);
 }
 
-bool WriteAll(int fd, const void* bytes, size_t size, WriteCall write) {
-  const auto* at = static_cast<const uint8_t*>(bytes);
-  while (size > 0) {
-    const ssize_t n = write(fd, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    at += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 int OpenWithoutWaiting(const std::string& path, struct stat* info) {
   // Without O_NONBLOCK the open of a pipe would wait for a writer before fstat could look.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -207,15 +190,6 @@ bool CreateNewFile(const std::string& path, const void* bytes, size_t size, mode
     errno = error;
   }
   return written;
-}
-
-std::string NotPlainFileOfOneName(const struct stat& info) {
-  if (!S_ISREG(info.st_mode)) return "not a regular file";
-  if (info.st_nlink > 1) {
-    return "has " + std::to_string(info.st_nlink) +
-           " hard links, so it is left as it is: a file of several names is never written";
-  }
-  return {};
 }
 
 std::string FolderOf(const std::string& path) {
@@ -262,18 +236,6 @@ bool FileWriter::Open(const std::string& path, std::string* why, int* error, mod
   return true;
 }
 
-bool FileWriter::WriteAll(const void* bytes, size_t size) {
-  return jw::WriteAll(fd_, bytes, size);
-}
-
-bool FileWriter::Commit(bool sync, std::string* why, int* error) {
-  return Finish(sync, /*replace=*/true, why, error);
-}
-
-bool FileWriter::CommitIfAbsent(bool sync, std::string* why, int* error) {
-  return Finish(sync, /*replace=*/false, why, error);
-}
-
 bool FileWriter::Finish(bool sync, bool replace, std::string* why, int* error) {
   auto fail = [&](int number) {
     Abandon();
@@ -309,17 +271,6 @@ void FileWriter::Abandon() {
     NoteFinished(temp_);
   }
   temp_.clear();
-}
-
-bool ReplaceFile(const std::string& path, const void* bytes, size_t size, std::string* why) {
-  FileWriter writer;
-  int error = 0;
-  if (!writer.Open(path, why, &error)) return false;
-  if (!writer.WriteAll(bytes, size)) {
-    *why = std::strerror(errno);
-    return false;
-  }
-  return writer.Commit(/*sync=*/true, why, &error);
 }
 
 DeferredFile::~DeferredFile() {
@@ -379,14 +330,6 @@ int DeferredFile::Release() {
   const int fd = fd_;
   fd_ = -1;
   return fd;
-}
-
-bool FolderLock::Take(const std::string& path, double seconds, int* error, GiveUp giveUp) {
-  WriteTarget target;
-  std::string why;
-  const std::string folder =
-      FindWriteTarget(path, &target, &why, error) ? FolderOf(target.path) : FolderOf(path);
-  return TakeFolder(folder, seconds, error, giveUp);
 }
 
 bool FolderLock::TakeFolder(const std::string& folder, double seconds, int* error, GiveUp giveUp) {

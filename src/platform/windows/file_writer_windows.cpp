@@ -35,7 +35,6 @@ int FlushToDisk(int fd) {
 }  // namespace
 
 int (*FileWriterSync)(int fd) = FlushToDisk;
-SharedFolderLock FolderLockShared;
 
 namespace {
 
@@ -231,22 +230,6 @@ ssize_t SystemWrite(int fd, const void* bytes, size_t size) {
   return ::_write(fd, bytes, static_cast<unsigned>(std::min<size_t>(size, INT_MAX)));
 }
 
-bool WriteAll(int fd, const void* bytes, size_t size, WriteCall write) {
-  const auto* at = static_cast<const uint8_t*>(bytes);
-  while (size > 0) {
-    const ssize_t n = write(fd, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    at += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 int OpenWithoutWaiting(const std::string& path, struct stat* info) {
   const HANDLE handle = ::CreateFileW(Utf16(path).c_str(), GENERIC_READ, ShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -271,15 +254,6 @@ int OpenPlainFile(const std::string& path, struct stat* info, std::string* why) 
     return -1;
   }
   return fd;
-}
-
-std::string NotPlainFileOfOneName(const struct stat& info) {
-  if (!S_ISREG(info.st_mode)) return "not a regular file";
-  if (info.st_nlink > 1) {
-    return "has " + std::to_string(info.st_nlink) +
-           " hard links, so it is left as it is: a file of several names is never written";
-  }
-  return {};
 }
 
 bool CreateNewFile(const std::string& path, const void* bytes, size_t size, mode_t mode) {
@@ -352,18 +326,6 @@ bool FileWriter::Open(const std::string& path, std::string* why, int* error, mod
   }
 }
 
-bool FileWriter::WriteAll(const void* bytes, size_t size) {
-  return jw::WriteAll(fd_, bytes, size);
-}
-
-bool FileWriter::Commit(bool sync, std::string* why, int* error) {
-  return Finish(sync, /*replace=*/true, why, error);
-}
-
-bool FileWriter::CommitIfAbsent(bool sync, std::string* why, int* error) {
-  return Finish(sync, /*replace=*/false, why, error);
-}
-
 bool FileWriter::Finish(bool sync, bool replace, std::string* why, int* error) {
   auto fail = [&](int number) {
     Abandon();
@@ -402,17 +364,6 @@ void FileWriter::Abandon() {
     NoteFinished(temp);
   }
   temp_.clear();
-}
-
-bool ReplaceFile(const std::string& path, const void* bytes, size_t size, std::string* why) {
-  FileWriter writer;
-  int error = 0;
-  if (!writer.Open(path, why, &error)) return false;
-  if (!writer.WriteAll(bytes, size)) {
-    *why = std::strerror(errno);
-    return false;
-  }
-  return writer.Commit(/*sync=*/true, why, &error);
 }
 
 DeferredFile::~DeferredFile() {
@@ -483,14 +434,6 @@ int DeferredFile::Release() {
   const int fd = fd_;
   fd_ = -1;
   return fd;
-}
-
-bool FolderLock::Take(const std::string& path, double seconds, int* error, GiveUp giveUp) {
-  WriteTarget target;
-  std::string why;
-  const std::string folder =
-      FindWriteTarget(path, &target, &why, error) ? FolderOf(target.path) : FolderOf(path);
-  return TakeFolder(folder, seconds, error, giveUp);
 }
 
 namespace {
