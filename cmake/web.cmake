@@ -48,14 +48,38 @@ target_link_options(jewelwell_web PRIVATE
   -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=200
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString)
 
-# The page: copied beside the program.
+# The page, beside the program: its scripts and style sheets minified (esbuild: local names
+# shortened, comments and spaces left out; the names the files share stay), about 17 KB less
+# gzipped, the rest copied. The sources in src/platform/web/site/ are the ones to read and debug.
+# The targets keep the minifier from writing syntax newer than the page's own (a shorter form it
+# would otherwise choose, such as ??=, that an older browser cannot parse).
 set(JEWELWELL_PAGE_FILES index.html page.js page.css storage.js png_drop.js)
 list(APPEND JEWELWELL_PAGE_FILES heap_copy.js frame_png.js pictures.js replay_mode.js words.js)
 list(APPEND JEWELWELL_PAGE_FILES loader.js touch.js portrait_view.js touch.css focus.css)
 list(APPEND JEWELWELL_PAGE_FILES manifest.webmanifest)
+find_program(JEWELWELL_ESBUILD esbuild REQUIRED)
+set(JEWELWELL_MINIFY ${JEWELWELL_ESBUILD} --minify --log-level=warning
+  --target=es2020,chrome87,firefox78,safari14)
+set(JEWELWELL_MINIFIED "")
 foreach(file ${JEWELWELL_PAGE_FILES})
-  configure_file(src/platform/web/site/${file} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)
+  set(source ${CMAKE_SOURCE_DIR}/src/platform/web/site/${file})
+  if(file MATCHES "\\.(js|css)$")
+    add_custom_command(OUTPUT ${JEWELWELL_SITE_DIR}/${file}
+      COMMAND ${JEWELWELL_MINIFY} ${source} --outfile=${JEWELWELL_SITE_DIR}/${file}
+      DEPENDS ${source}
+      COMMENT "Minifying ${file}"
+      VERBATIM)
+    list(APPEND JEWELWELL_MINIFIED ${JEWELWELL_SITE_DIR}/${file})
+  else()
+    configure_file(${source} ${JEWELWELL_SITE_DIR}/${file} COPYONLY)
+  endif()
 endforeach()
+add_custom_target(jewelwell_page ALL DEPENDS ${JEWELWELL_MINIFIED})
+# emscripten's part of the page too, whose own minifier keeps every local name: 3.7 KB less.
+add_custom_command(TARGET jewelwell_web POST_BUILD
+  COMMAND ${JEWELWELL_MINIFY} --allow-overwrite ${JEWELWELL_SITE_DIR}/jewelwell.js
+    --outfile=${JEWELWELL_SITE_DIR}/jewelwell.js
+  VERBATIM)
 
 # The icons, drawn by the native build from the game's tiles (jewelwell_web_icons), beside its
 # pictures.
@@ -82,8 +106,9 @@ endforeach()
 set(JEWELWELL_SITE_FILES ${JEWELWELL_PAGE_FILES} ${JEWELWELL_WEB_ICONS} ${JEWELWELL_PICTURE_NAMES}
   jewelwell.js jewelwell.wasm)
 add_custom_target(jewelwell_service_worker ALL
-  COMMAND ${CMAKE_COMMAND} -DSITE=${JEWELWELL_SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -DSITE=${JEWELWELL_SITE_DIR} -DWORK=${CMAKE_BINARY_DIR}
     -DTEMPLATE=${CMAKE_SOURCE_DIR}/src/platform/web/site/sw.js.in
-    "-DFILES=${JEWELWELL_SITE_FILES}" -P ${CMAKE_SOURCE_DIR}/cmake/web_service_worker.cmake
-  DEPENDS jewelwell_web
+    "-DFILES=${JEWELWELL_SITE_FILES}" "-DMINIFY=${JEWELWELL_MINIFY}"
+    -P ${CMAKE_SOURCE_DIR}/cmake/web_service_worker.cmake
+  DEPENDS jewelwell_web jewelwell_page
   VERBATIM)

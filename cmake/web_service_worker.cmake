@@ -1,7 +1,7 @@
-# Writes the site's sw.js from its template (cmake -DSITE=DIR -DTEMPLATE=FILE -DFILES=a;b;...
-# -P web_service_worker.cmake): the files it keeps, each with the SHA-256 of its bytes, which the
-# offline copy checks, and a cache name made of them, so that a rebuilt site is a new cache. The
-# file changes only when the site does.
+# Writes the site's sw.js from its template (cmake -DSITE=DIR -DWORK=DIR -DTEMPLATE=FILE
+# -DFILES=a;b;... -DMINIFY=command -P web_service_worker.cmake): the files it keeps, each with the
+# SHA-256 of its bytes, which the offline copy checks, and a cache name made of them, so that a
+# rebuilt site is a new cache. The file changes only when the site does.
 set(listed "")
 set(contents "")
 foreach(file ${FILES})
@@ -16,4 +16,8 @@ endforeach()
 string(SHA256 hash "${contents}")
 string(SUBSTRING ${hash} 0 16 JEWELWELL_SITE_HASH)
 set(JEWELWELL_SITE_FILES "${listed}\n")
-configure_file(${TEMPLATE} ${SITE}/sw.js @ONLY)
+# Minified as the page's scripts are (MINIFY: the command), and written only when it changes.
+configure_file(${TEMPLATE} ${WORK}/sw.js @ONLY)
+execute_process(COMMAND ${MINIFY} ${WORK}/sw.js --outfile=${WORK}/sw.min.js
+  COMMAND_ERROR_IS_FATAL ANY)
+file(COPY_FILE ${WORK}/sw.min.js ${SITE}/sw.js ONLY_IF_DIFFERENT)

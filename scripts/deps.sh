@@ -102,9 +102,10 @@ jewelwell_build_windows() {  # jewelwell_build_windows DIR [cmake options...]
   cmake --build "$dir/game" -j "$(jewelwell_jobs)"
 }
 
-# The web site and its browser tests: emscripten, Chromium, and python3 to serve the site
-# (./web, ./check), and node and npm where npm is missing (see jewelwell_install_missing).
-jewelwell_web_packages=(emscripten chromium python3)
+# The web site and its browser tests: emscripten, esbuild to minify the page, Chromium, and
+# python3 to serve the site (./web, ./check), and node and npm where npm is missing (see
+# jewelwell_install_missing).
+jewelwell_web_packages=(emscripten esbuild chromium python3)
 
 jewelwell_build_web() {  # jewelwell_build_web DIR PICTURES_DIR
   local dir=$1 pictures=$2

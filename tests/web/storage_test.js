@@ -673,7 +673,8 @@ const offlineReady = (page) => page.waitForFunction(async () => {
 // The site's files as the offline copy should hold them, by name.
 const siteSums = (dir) => {
   const source = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
-  return Object.fromEntries(Array.from(source.matchAll(/^ {2}'([^']+)': '([0-9a-f]{64})',$/gm), (m) => [m[1], m[2]]));
+  // (minified: quotes of either kind, no spaces)
+  return Object.fromEntries(Array.from(source.matchAll(/['"]([^'"]+)['"]: ?['"]([0-9a-f]{64})['"]/g), (m) => [m[1], m[2]]));
 };
 
 test('a first visit downloads each file of the site once, and the offline copy is made of them',
