@@ -44,8 +44,10 @@ target_link_options(jewelwell_web PRIVATE
   "-sASYNCIFY_REMOVE=${JEWELWELL_WEB_NEVER_WAITS}"
   # Only a small function is folded into its one caller: a loop in a function called once (the
   # game's loop of games, a script's reading) would otherwise run in the browser's first tier to
-  # the end, as a function is optimised only for its next call. (1.5 KB less too.)
-  -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=200
+  # the end, as a function is optimised only for its next call. The optimiser here does not see
+  # the compiler's noinline, and at 200 it still folded a stick's command loop and the landing
+  # into the loop of games; at 50 they stay calls of their own, for 1 KB more.
+  -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=50
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString)
 
 # The page, beside the program: its scripts and style sheets minified (esbuild: local names
