@@ -94,6 +94,7 @@ void Timeline::ReleaseAll(uint64_t t) {
 }
 
 Timeline::Held* Timeline::RepeatBy(uint64_t by) {
+  if (holds_.empty()) return nullptr;  // the usual case, asked at least twice a tick
   // Let go before its repeat came round.
   std::erase_if(holds_, [](const Held& held) { return held.next >= held.until; });
   Held* first = nullptr;
