@@ -93,8 +93,9 @@ void Timeline::ReleaseAll(uint64_t t) {
   for (Held& held : holds_) held.until = std::min(held.until, t);
 }
 
-Timeline::Held* Timeline::RepeatBy(uint64_t by) {
-  if (holds_.empty()) return nullptr;  // the usual case, asked at least twice a tick
+// RepeatBy, with a control held (with none, the usual case, asked at least twice a tick, it
+// answers at once).
+Timeline::Held* Timeline::FirstRepeatBy(uint64_t by) {
   // Let go before its repeat came round.
   std::erase_if(holds_, [](const Held& held) { return held.next >= held.until; });
   Held* first = nullptr;

@@ -131,7 +131,8 @@ class Timeline : public Backend {
     uint32_t holder;
     uint64_t next, until;
   };
-  Held* RepeatBy(uint64_t by);
+  Held* RepeatBy(uint64_t by) { return holds_.empty() ? nullptr : FirstRepeatBy(by); }
+  Held* FirstRepeatBy(uint64_t by);
   void DeliverRepeat(Held* held);
   bool DeliverDue(bool snapWaitsForKeys);
   void AdvanceTo(uint64_t time, bool snapWaitsForKeys);
