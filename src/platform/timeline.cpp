@@ -115,7 +115,7 @@ void Timeline::DeliverRepeat(Held* held) {
   held->next += RepeatIntervalNs;
 }
 
-bool Timeline::DeliverDue(bool snapWaitsForKeys) {
+bool Timeline::DeliverSome(bool snapWaitsForKeys) {
   bool delivered = false;
   for (;;) {
     const TimelineItem* next = NextItem();

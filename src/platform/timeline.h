@@ -134,7 +134,16 @@ class Timeline : public Backend {
   Held* RepeatBy(uint64_t by) { return holds_.empty() ? nullptr : FirstRepeatBy(by); }
   Held* FirstRepeatBy(uint64_t by);
   void DeliverRepeat(Held* held);
-  bool DeliverDue(bool snapWaitsForKeys);
+  // Delivers what is due by now (false when nothing was); most calls find nothing due and answer
+  // without DeliverSome's work.
+  bool DeliverDue(bool snapWaitsForKeys) {
+    if (holds_.empty()) {
+      const TimelineItem* next = NextItem();
+      if (!next || next->time > now_) return false;
+    }
+    return DeliverSome(snapWaitsForKeys);
+  }
+  bool DeliverSome(bool snapWaitsForKeys);
   void AdvanceTo(uint64_t time, bool snapWaitsForKeys);
   // Waits in real time until t has come; false when input arrived first.
   bool ComeTo(uint64_t t);
