@@ -387,6 +387,39 @@ test('hidden mid-game, the game pauses with a recorded P and stays paused when s
   }
 });
 
+// Hidden during a landing, whose keys the game throws away, the page owes the pause: the next
+// stick gets another P, so the game still pauses. The page is hidden (as the browser would say
+// it) at the landing's first pause, from the watcher of the game's pauses.
+test('hidden during a landing, the game pauses with the next stick', async ({browser}) => {
+  const server = await lib.serve();
+  try {
+    const page = await openPage(browser, server.url, KnownDevices['iPhone 13']);
+    await startGame(page);
+    await page.evaluate(() => {
+      const seen = (hidden) => {
+        for (const [name, value] of [['hidden', hidden], ['visibilityState', hidden ? 'hidden' : 'visible']]) {
+          Object.defineProperty(document, name, {get: () => value, configurable: true});
+        }
+        document.dispatchEvent(new Event('visibilitychange'));
+      };
+      window.Module.jwOnDelay = (starts) => {
+        if (!starts || window.hiddenInLanding) return;
+        window.hiddenInLanding = true;
+        setTimeout(() => {
+          seen(true);
+          setTimeout(() => seen(false), 300);
+        }, 0);
+      };
+    });
+    await hold(page, 'Down', 2000);  // the stick falls to the floor and lands
+    await page.waitForFunction(() => window.hiddenInLanding, {timeout: 5000});
+    await page.waitForFunction(() => document.getElementById('touch').dataset.asking === 'resume', {timeout: 5000});
+    assert.equal(count(await recordedKeys(page), 'p'), 2, 'the pause given in the landing was not given again');
+  } finally {
+    server.close();
+  }
+});
+
 test('the layout fits phones in both orientations, and desktops up to 2560x1440',
      async ({browser}) => {
   const server = await lib.serve();
