@@ -11,7 +11,7 @@ namespace jw {
 
 bool LineReader::Next(Line* line) {
   for (;;) {
-    const char* start = buffer_.data() + begin_;
+    const char* start = buffer_.get() + begin_;
     if (const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_))) {
       const size_t length = newline - start;
       *line = {std::string_view(start, length), true, length > maxLine_};
@@ -36,13 +36,13 @@ bool LineReader::Next(Line* line) {
 
 bool LineReader::Fill() {
   if (eof_) return false;
-  std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+  std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
   end_ -= begin_;
   begin_ = 0;
   // As much as the block holds, so that a file is read a block at a time.
   size_t got = 0;
-  while (end_ + got < buffer_.size()) {
-    const ssize_t n = in_.Read(buffer_.data() + end_ + got, buffer_.size() - end_ - got);
+  while (end_ + got < size_) {
+    const ssize_t n = in_.Read(buffer_.get() + end_ + got, size_ - end_ - got);
     if (n < 0) error_ = errno;
     if (n <= 0) {
       eof_ = true;
@@ -50,7 +50,7 @@ bool LineReader::Fill() {
     }
     got += static_cast<size_t>(n);
   }
-  nul_ = nul_ || std::memchr(buffer_.data() + end_, '\0', got) != nullptr;
+  nul_ = nul_ || std::memchr(buffer_.get() + end_, '\0', got) != nullptr;
   end_ += got;
   return got > 0;
 }

@@ -5,8 +5,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace jw {
 
@@ -57,8 +57,10 @@ class LineReader {
     bool tooLong = false;  // cut short
   };
 
+  // The block is not cleared first: only what is read into it is ever looked at, and a short
+  // script touches only the memory its bytes take.
   LineReader(ByteSource& in, size_t maxLine)
-      : in_(in), maxLine_(maxLine), buffer_(maxLine + ReadChunk + 1) {}
+      : in_(in), maxLine_(maxLine), size_(maxLine + ReadChunk + 1), buffer_(new char[size_]) {}
 
   // The next line into *line; false at the end, or when a read failed (see Error).
   bool Next(Line* line);
@@ -74,7 +76,8 @@ class LineReader {
 
   ByteSource& in_;
   size_t maxLine_;
-  std::vector<char> buffer_;
+  size_t size_;
+  std::unique_ptr<char[]> buffer_;
   size_t begin_ = 0, end_ = 0;
   bool eof_ = false;
   bool nul_ = false;
