@@ -32,16 +32,35 @@ set(JEWELWELL_WEB_EXPORTS
   _jw_web_png_picture _jw_web_picture_bytes _jw_web_control _jw_web_all_up _jw_web_type_key
   _jw_web_keep_picture)
 string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
-# Code that never waits needs no ASYNCIFY instrumentation, which adds much to its size: the
-# picture library with the backgrounds' generator, and the script reader's lines, which come and
-# go between waits. (The page uses none of the C++ library's streams, whose locales were once half
-# of its program.)
-set(JEWELWELL_WEB_NEVER_WAITS jw::pic::* *ScriptLines::*)
-string(REPLACE ";" "," JEWELWELL_WEB_NEVER_WAITS "${JEWELWELL_WEB_NEVER_WAITS}")
+# Code that never waits needs no ASYNCIFY instrumentation, which adds much to its size and time.
+# The linker takes every function that makes a call through a pointer for one that may wait, and
+# with it every caller: this list names those that never do, by what they call. (The page uses
+# none of the C++ library's streams, whose locales were once half of its program.)
+# - The picture library with the backgrounds' generator, and the script reader's lines and events
+#   (the script is in memory), which come and go between waits.
+# - Memory: operator new calls a new handler, which the program never sets (about half of all the
+#   functions were instrumented only because they allocate).
+# - Writes to the standard streams (to the console, at once), run-time type checks, error codes.
+# - The timer's tick (the game's steps, which never wait), what the program asks for and says
+#   (the page shows it at once), and the look for input, which takes what has come in and shows
+#   the frame if due.
+# What does wait: the sleep until the next tick or key, the folder's opening, lock and sync, and
+# fsync; the page tests play through every one of them.
+set(JEWELWELL_WEB_NEVER_WAITS "jw::pic::*" "*ScriptLines::*" "jw::Timeline::NextItem()"
+  "jw::LineReader::Next*"
+  "operator new(unsigned long)" "std::__2::__libcpp_allocate(unsigned long, unsigned long)"
+  __fwritex fflush close_file __vfprintf_internal printf_core pop_arg "__cxxabiv1::*"
+  "std::__2::error_category::*"
+  "jw::TimerTick()" "jw::NowAsking*" "jw::SayShown*" "jw::SayStanding*" "jw::Timeline::Poll()")
+string(REPLACE ";" "\n" JEWELWELL_WEB_NEVER_WAITS "${JEWELWELL_WEB_NEVER_WAITS}")
+# One name a line in a file of the build's own (the names hold spaces and commas), written only
+# when it changes, and linked again when it does.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/never_waits.txt CONTENT "${JEWELWELL_WEB_NEVER_WAITS}\n")
+set_property(TARGET jewelwell_web APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/never_waits.txt)
 target_link_options(jewelwell_web PRIVATE
   -Oz -flto -sMALLOC=emmalloc -sASYNCIFY -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sENVIRONMENT=web
   -sEXPORTED_FUNCTIONS=${JEWELWELL_WEB_EXPORTS}
-  "-sASYNCIFY_REMOVE=${JEWELWELL_WEB_NEVER_WAITS}"
+  -sASYNCIFY_REMOVE=@${CMAKE_BINARY_DIR}/never_waits.txt
   # Only a small function is folded into its one caller: a loop in a function called once (the
   # game's loop of games, a script's reading) would otherwise run in the browser's first tier to
   # the end, as a function is optimised only for its next call. The optimiser here does not see
