@@ -38,8 +38,8 @@ string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
 # none of the C++ library's streams, whose locales were once half of its program.)
 # - The picture library with the backgrounds' generator, and the script reader's lines and events
 #   (the script is in memory), which come and go between waits.
-# - Memory: operator new calls a new handler, which the program never sets (about half of all the
-#   functions were instrumented only because they allocate).
+# - Memory: operator new calls a new handler, which the program never sets (many functions were
+#   instrumented only because they allocate).
 # - Writes to the standard streams (to the console, at once), run-time type checks, error codes.
 # - The timer's tick (the game's steps, which never wait), what the program asks for and says
 #   (the page shows it at once), and the look for input, which takes what has come in and shows
