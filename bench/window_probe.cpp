@@ -8,8 +8,10 @@
 //   jewelwell_window_probe session [--xvfb-pid PID] [--keys N] [--dump FILE] -- COMMAND...
 //       the game: idle CPU in the command loop, in the pause screen and at the again prompt;
 //       key-to-screen latency over N presses of P; peak resident memory
-//   jewelwell_window_probe headless --runs N -- COMMAND...
-//       wall time and peak resident memory of a program without a window
+//   jewelwell_window_probe headless --runs N [--beside PROGRAM] -- COMMAND...
+//       wall time and peak resident memory of a program without a window; with --beside, also
+//       the wall time of PROGRAM (run without arguments), run in turn with each run of COMMAND,
+//       so that both see the machine as it is at that moment
 //
 // Prints key=value lines; bench/run makes the table.
 #include <X11/Xatom.h>
@@ -304,6 +306,7 @@ struct Options {
   pid_t xvfbPid = 0;
   std::optional<FramePoint> point;
   std::string dump;  // session: each key's latency, one a line
+  std::string beside;  // headless: the program timed in turn with the command
   std::vector<std::string> command;
 };
 
@@ -324,6 +327,8 @@ Options Parse(int argc, char** argv) {
       o.xvfbPid = std::stoi(value);
     } else if (arg == "--dump") {
       o.dump = value;
+    } else if (arg == "--beside") {
+      o.beside = value;
     } else if (arg == "--point") {
       FramePoint p;
       if (std::sscanf(value.c_str(), "%d,%d", &p.x, &p.y) != 2) Fail("--point needs X,Y");
@@ -363,23 +368,29 @@ int StartUp(const Options& o) {
   return 0;
 }
 
+// One run of command to its end: its wall time in ms, and its peak resident memory.
+double TimeRun(const std::vector<std::string>& command, long* maxRss) {
+  const Ns start = Now();
+  const std::optional<Ended> ended = WaitEnd(Spawn(command), 600 * NsPerSecond);
+  if (!ended) Fail("the program ran for ten minutes");
+  const double ms = static_cast<double>(Now() - start) / NsPerMs;
+  if (!WIFEXITED(ended->status) || WEXITSTATUS(ended->status) != 0) Fail("the program failed");
+  *maxRss = std::max(*maxRss, ended->maxRssKb);
+  return ms;
+}
+
 int Headless(const Options& o) {
-  std::vector<double> wallMs;
-  long maxRss = 0;
+  std::vector<double> wallMs, besideMs;
+  long maxRss = 0, besideRss = 0;
   for (int run = 0; run < o.runs; ++run) {
-    const Ns start = Now();
-    const std::optional<Ended> ended = WaitEnd(Spawn(o.command), 600 * NsPerSecond);
-    if (!ended) Fail("the program ran for ten minutes");
-    wallMs.push_back(static_cast<double>(Now() - start) / NsPerMs);
-    if (!WIFEXITED(ended->status) || WEXITSTATUS(ended->status) != 0) {
-      Fail("the program failed");
-    }
-    maxRss = std::max(maxRss, ended->maxRssKb);
+    wallMs.push_back(TimeRun(o.command, &maxRss));
+    if (!o.beside.empty()) besideMs.push_back(TimeRun({o.beside}, &besideRss));
   }
   Print("runs", o.runs);
   Print("wall_ms", Median(wallMs));
   Print("wall_min_ms", *std::min_element(wallMs.begin(), wallMs.end()));
   Print("max_rss_kb", static_cast<double>(maxRss));
+  if (!besideMs.empty()) Print("beside_wall_ms", Median(besideMs));
   return 0;
 }
 

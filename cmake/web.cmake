@@ -16,7 +16,7 @@ file(GLOB JEWELWELL_WEB_SOURCES CONFIGURE_DEPENDS
 # The PNG snapshots need libpng, which the page does without: the browser makes its pictures.
 # The native entry is the command line's, and the window module is the native window's.
 list(FILTER JEWELWELL_WEB_SOURCES EXCLUDE REGEX
-  "/(png_snapshot|snapshots|main|window_module|window_linked|[a-z_]+_windows)\\.cpp$")
+  "/(png_snapshot|png_library_[a-z]+|snapshots|main|window_module|window_linked|[a-z_]+_windows)\\.cpp$")
 
 set(JEWELWELL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 add_executable(jewelwell_web ${JEWELWELL_WEB_SOURCES})

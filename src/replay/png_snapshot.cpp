@@ -1,6 +1,5 @@
 #include "replay/png_snapshot.h"
 
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "platform/file_writer.h"
 #include "platform/messages.h"
 #include "platform/video.h"
+#include "replay/png_library.h"
 
 namespace jw {
 
@@ -30,8 +30,9 @@ struct PngFailure {
   char message[256];
 };
 
+// The library is open by then: only an open one calls this.
 void OnPngError(png_structp png, png_const_charp message) {
-  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  auto* failure = static_cast<PngFailure*>(OpenPngLibrary(nullptr)->get_error_ptr(png));
   std::snprintf(failure->message, sizeof failure->message, "%s", message);
   std::longjmp(failure->jump, 1);
 }
@@ -43,65 +44,65 @@ void SetError(std::string* error, const std::string& text) {
 }
 
 // Writes the PNG into an open file; false with failure->message set on a libpng error.
-bool EncodePng(std::FILE* out, const uint8_t* frame, const png_color* colours,
-               PngFailure* failure) {
+bool EncodePng(const PngLibrary& lib, std::FILE* out, const uint8_t* frame,
+               const png_color* colours, PngFailure* failure) {
   png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
+      lib.create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
   if (png == nullptr) {
     std::snprintf(failure->message, sizeof failure->message, "out of memory");
     return false;
   }
-  png_infop info = png_create_info_struct(png);
+  png_infop info = lib.create_info_struct(png);
   png_bytep rows[ScreenHeight];
   if (setjmp(failure->jump) != 0) {
-    png_destroy_write_struct(&png, &info);
+    lib.destroy_write_struct(&png, &info);
     return false;
   }
-  if (info == nullptr) png_error(png, "out of memory");
-  png_init_io(png, out);
-  png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+  if (info == nullptr) lib.error(png, "out of memory");
+  lib.init_io(png, out);
+  lib.set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, colours, PaletteSize);
+  lib.set_PLTE(png, info, colours, PaletteSize);
   for (int y = 0; y < ScreenHeight; ++y) {
     rows[y] = const_cast<png_bytep>(frame + y * ScreenWidth);
   }
-  png_set_rows(png, info, rows);
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
+  lib.set_rows(png, info, rows);
+  lib.write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  lib.destroy_write_struct(&png, &info);
   return true;
 }
 
 // Reads a 320x200 8-bit indexed PNG from an open file.
-bool DecodePng(std::FILE* in, uint8_t* indices, png_color* colours, int* colourCount,
-               PngFailure* failure) {
+bool DecodePng(const PngLibrary& lib, std::FILE* in, uint8_t* indices, png_color* colours,
+               int* colourCount, PngFailure* failure) {
   png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
+      lib.create_read_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
   if (png == nullptr) {
     std::snprintf(failure->message, sizeof failure->message, "out of memory");
     return false;
   }
-  png_infop info = png_create_info_struct(png);
+  png_infop info = lib.create_info_struct(png);
   if (setjmp(failure->jump) != 0) {
-    png_destroy_read_struct(&png, &info, nullptr);
+    lib.destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  if (info == nullptr) png_error(png, "out of memory");
-  png_init_io(png, in);
-  png_read_info(png, info);
-  if (png_get_image_width(png, info) != ScreenWidth ||
-      png_get_image_height(png, info) != ScreenHeight || png_get_bit_depth(png, info) != 8 ||
-      png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
-      png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
-    png_error(png, "not a 320x200 8-bit indexed picture");
+  if (info == nullptr) lib.error(png, "out of memory");
+  lib.init_io(png, in);
+  lib.read_info(png, info);
+  if (lib.get_image_width(png, info) != ScreenWidth ||
+      lib.get_image_height(png, info) != ScreenHeight || lib.get_bit_depth(png, info) != 8 ||
+      lib.get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+      lib.get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+    lib.error(png, "not a 320x200 8-bit indexed picture");
   }
   png_colorp plte = nullptr;
   int count = 0;
-  if (png_get_PLTE(png, info, &plte, &count) == 0) png_error(png, "no palette");
+  if (lib.get_PLTE(png, info, &plte, &count) == 0) lib.error(png, "no palette");
   *colourCount = count;
   std::memcpy(colours, plte, sizeof(png_color) * count);
-  for (int y = 0; y < ScreenHeight; ++y) png_read_row(png, indices + y * ScreenWidth, nullptr);
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
+  for (int y = 0; y < ScreenHeight; ++y) lib.read_row(png, indices + y * ScreenWidth, nullptr);
+  lib.read_end(png, nullptr);
+  lib.destroy_read_struct(&png, &info, nullptr);
   return true;
 }
 
@@ -114,8 +115,13 @@ bool WritePngSnapshot(const std::string& path, const uint8_t* frame, const uint8
     colours[i] = {Component8(palette[i][0]), Component8(palette[i][1]), Component8(palette[i][2])};
   }
 
-  FileWriter writer;
   std::string why;
+  const PngLibrary* lib = OpenPngLibrary(&why);
+  if (lib == nullptr) {
+    SetError(error, Printable(path) + ": " + why);
+    return false;
+  }
+  FileWriter writer;
   int number = 0;
   if (!writer.Open(path, &why, &number)) {
     SetError(error, Printable(path) + ": " + why);
@@ -127,7 +133,7 @@ bool WritePngSnapshot(const std::string& path, const uint8_t* frame, const uint8
     return false;
   }
   PngFailure failure{};
-  bool ok = EncodePng(out, frame, colours, &failure);
+  bool ok = EncodePng(*lib, out, frame, colours, &failure);
   why = failure.message;
   if (ok && std::fflush(out) != 0) {
     ok = false;
@@ -146,8 +152,13 @@ bool ReadPngSnapshot(const std::string& path, std::vector<uint8_t>* indices,
                      std::array<std::array<uint8_t, 3>, 256>* palette8, std::string* error) {
   // A picture of the screen is small: a file larger than any such PNG, or one that is not a
   // plain file, is refused by its size before anything is read.
-  struct stat info;
   std::string why;
+  const PngLibrary* lib = OpenPngLibrary(&why);
+  if (lib == nullptr) {
+    SetError(error, Printable(path) + ": " + why);
+    return false;
+  }
+  struct stat info;
   const int fd = OpenPlainFile(path, &info, &why);
   if (fd < 0) {
     SetError(error, Printable(path) + ": " + why);
@@ -169,7 +180,7 @@ bool ReadPngSnapshot(const std::string& path, std::vector<uint8_t>* indices,
   png_color colours[PaletteSize] = {};
   int count = 0;
   PngFailure failure{};
-  const bool ok = DecodePng(in, pixels.data(), colours, &count, &failure);
+  const bool ok = DecodePng(*lib, in, pixels.data(), colours, &count, &failure);
   std::fclose(in);
   if (!ok) {
     SetError(error, Printable(path) + ": " + failure.message);

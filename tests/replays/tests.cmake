@@ -10,6 +10,6 @@ foreach(recording ${JEWELWELL_REPLAYS})
   set_tests_properties(replay_${name} PROPERTIES LABELS "unit;replay")
 endforeach()
 
-add_test(NAME replay_loads_no_sdl
-  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/no_sdl_test.sh $<TARGET_FILE:jewelwell>)
-set_tests_properties(replay_loads_no_sdl PROPERTIES LABELS "unit;replay")
+add_test(NAME replay_headless_libraries
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/headless_libraries_test.sh $<TARGET_FILE:jewelwell>)
+set_tests_properties(replay_headless_libraries PROPERTIES LABELS "unit;replay")
