@@ -305,7 +305,7 @@ struct Options {
   int keys = 200;
   pid_t xvfbPid = 0;
   std::optional<FramePoint> point;
-  std::string dump;  // session: each key's latency, one a line
+  std::string dump;    // session: each key's latency, one a line
   std::string beside;  // headless: the program timed in turn with the command
   std::vector<std::string> command;
 };

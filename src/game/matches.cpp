@@ -22,28 +22,23 @@ struct MarkGrid {
   bool marked[InsideColumns + 1][InsideRows + 1] = {};
 };
 
-// A cell above the well has no code and matches no jewel; walls and floor never equal a jewel.
-bool SameColour(int i, int j, CellCode colour) {
-  return j >= TopRow && board(i, j) == colour;
-}
-
-int RunLength(int i, int j, Direction d) {
-  const CellCode colour = board(i, j);
-  int n = 1;
-  while (SameColour(i + n * d.dx, j + n * d.dy, colour)) ++n;
-  return n;
-}
-
-// Marks every run of three or more; true when there was none.
+// Marks every run of three or more; true when there was none. A run of n is n - 2 threes that
+// overlap, so marking each three alike in a line marks every run whole. A three lies inside the
+// well from its first cell to its last, where the loops' bounds keep it.
 bool MarkRuns(MarkGrid& marks) {
   bool none = true;
-  for (int i = 1; i <= InsideColumns; ++i) {
-    for (int j = 1; j <= InsideRows; ++j) {
-      if (board(i, j) == CellEmpty) continue;
-      for (const Direction d : RunDirections) {
-        const int n = RunLength(i, j, d);
-        if (n < MinRun) continue;
-        for (int k = 0; k < n; ++k) marks.marked[i + k * d.dx][j + k * d.dy] = true;
+  for (const Direction d : RunDirections) {
+    const int lastI = InsideColumns - (MinRun - 1) * d.dx;
+    const int firstJ = d.dy < 0 ? 1 + (MinRun - 1) : 1;
+    const int lastJ = d.dy > 0 ? InsideRows - (MinRun - 1) : InsideRows;
+    for (int i = 1; i <= lastI; ++i) {
+      for (int j = firstJ; j <= lastJ; ++j) {
+        const CellCode colour = board(i, j);
+        if (colour == CellEmpty || board(i + d.dx, j + d.dy) != colour ||
+            board(i + 2 * d.dx, j + 2 * d.dy) != colour) {
+          continue;
+        }
+        for (int k = 0; k < MinRun; ++k) marks.marked[i + k * d.dx][j + k * d.dy] = true;
         none = false;
       }
     }

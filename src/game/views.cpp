@@ -183,33 +183,42 @@ void DrawStickMoved(int16_t fromX, int16_t fromY) {
 
 namespace {
 
-// The level and score the status texts show as DrawStatus last drew them, true while nothing
-// else has drawn over them since and they lie within StatusLines; the same texts again would
-// change no pixel.
+// The level and score the status texts show as DrawStatus last drew them, true while they lie
+// within StatusLines, and the drawings that had reached each text then: while no other has since,
+// the same text again would change no pixel.
 struct StatusShown {
   bool drawn;
   int16_t level;
   int32_t score;
-  uint32_t writes;
+  uint32_t writes[StatusTextCount];
 };
 StatusShown statusShown;
 
 }  // namespace
 
+// Whether the status text still shows as DrawStatus left it.
+bool StatusTextStands(StatusText text) {
+  return statusShown.drawn && statusShown.writes[text] == screenWrites.onStatus[text];
+}
+
 void DrawStatus() {
-  if (statusShown.drawn && statusShown.writes == screenWrites.onStatus &&
-      statusShown.level == scoring.Level && statusShown.score == scoring.Score) {
-    return;
-  }
-  // Level and Score never fall within a game, so each text covers the one before it.
+  const bool newLevel = !StatusTextStands(LevelText) || statusShown.level != scoring.Level;
+  const bool newScore = !StatusTextStands(ScoreText) || statusShown.score != scoring.Score;
+  const bool newNext = !StatusTextStands(NextText);
+  if (!newLevel && !newScore && !newNext) return;
+  // Level and Score never fall within a game, so each text covers the one before it; a text
+  // that would show the same again is left as it stands.
   const std::string level = "Level:" + IntToText(scoring.Level);
   const std::string score = "Score:" + IntToText(scoring.Score);
-  DrawText(2, 2, level, PanelText, PanelBack);
-  DrawText(2, 4, score, PanelText, PanelBack);
-  DrawText(2, 6, "Next :", PanelText, PanelBack);
+  if (newLevel) DrawText(StatusLines.left, StatusTextRows[LevelText], level, PanelText, PanelBack);
+  if (newScore) DrawText(StatusLines.left, StatusTextRows[ScoreText], score, PanelText, PanelBack);
+  if (newNext) DrawText(StatusLines.left, StatusTextRows[NextText], "Next :", PanelText, PanelBack);
   constexpr size_t Fits = StatusLines.right - StatusLines.left + 1;
-  statusShown = {level.size() <= Fits && score.size() <= Fits, scoring.Level, scoring.Score,
-                 screenWrites.onStatus};
+  statusShown = {level.size() <= Fits && score.size() <= Fits,
+                 scoring.Level,
+                 scoring.Score,
+                 {screenWrites.onStatus[LevelText], screenWrites.onStatus[ScoreText],
+                  screenWrites.onStatus[NextText]}};
   SayStatus();
 }
 

@@ -32,6 +32,7 @@ std::string StandingWords() {
 }  // namespace
 
 void SayNewGame() {
+  if (!WordsHeard()) return;
   for (const ScreenPart part : {ScreenPart::Name, ScreenPart::TopTen, ScreenPart::Prompt}) {
     SayShown(part, "");
   }
@@ -41,6 +42,7 @@ void SayNewGame() {
 }
 
 void SayStatus() {
+  if (!WordsHeard()) return;
   SayStanding(StandingWords());
   if (scoring.Level == levelSaid) return;
   levelSaid = scoring.Level;
@@ -52,6 +54,7 @@ void SayPaused(bool paused) {
 }
 
 void SayGameOver() {
+  if (!WordsHeard()) return;
   const std::string over = "Game over: " + ScoreWords() + ".";
   SayStanding(over);
   SayShown(ScreenPart::Play, over);

@@ -44,6 +44,8 @@ class Backend {
   // Words for a screen reader (SayShown, SayStanding); a machine without one ignores them.
   virtual void Say(ScreenPart, std::string_view, const std::vector<std::string>&) {}
   virtual void Stand(std::string_view) {}
+  // Whether it reads them out at all (WordsHeard).
+  virtual bool HearsWords() const { return false; }
 };
 
 // The backend the services use; nullptr before start-up. Installing one also catches the

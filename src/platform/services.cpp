@@ -132,6 +132,10 @@ void SayStanding(std::string_view words) {
   if (backend) backend->Stand(words);
 }
 
+bool WordsHeard() {
+  return backend && backend->HearsWords();
+}
+
 void DelayMs(uint32_t ms) {
   CheckBreak();
   keyboard.idle = false;

@@ -35,6 +35,9 @@ void SayShown(ScreenPart part, std::string_view heading,
 // The game as it stands (its level, score and jewels), read when the player asks for it and
 // never said unasked, however often it changes.
 void SayStanding(std::string_view words);
+// Whether the machine reads the words out: where none does (a window, a headless replay), the
+// game need not put them together.
+bool WordsHeard();
 
 // Time. Ticks run only inside KeyAvailable, GetKey and DelayMs, on the main thread.
 void DelayMs(uint32_t ms);

@@ -5,7 +5,8 @@
 // The library's file by the version the program was built against: libpng16.so.16.
 #define JW_STRING_OF(x) #x
 #define JW_STRING(x) JW_STRING_OF(x)
-#define JW_PNG_SONAME "libpng" JW_STRING(PNG_LIBPNG_VER_DLLNUM) ".so." JW_STRING(PNG_LIBPNG_VER_SONUM)
+#define JW_PNG_SONAME \
+  "libpng" JW_STRING(PNG_LIBPNG_VER_DLLNUM) ".so." JW_STRING(PNG_LIBPNG_VER_SONUM)
 
 namespace jw {
 namespace {

@@ -11,13 +11,13 @@
 
 namespace jw {
 
-// How many drawings have reached the well's pixels and the status texts' (layout.h) since the
+// How many drawings have reached the well's pixels and each status text's (layout.h) since the
 // start: a view that knows what it drew there can tell by it whether anything else has drawn
 // over it since. Every primitive that writes the frame (here, the text and the mode) counts
 // itself.
 struct ScreenWrites {
   uint32_t onWell;
-  uint32_t onStatus;
+  uint32_t onStatus[StatusTextCount];
 };
 extern ScreenWrites screenWrites;
 
@@ -28,7 +28,11 @@ inline bool Touches(const PixelRect& r, int x, int y, int width, int height) {
 // Counts a drawing that covers the width x height block at (x, y) where it touches.
 inline void NoteDrawing(int x, int y, int width, int height) {
   if (Touches(WellPixels, x, y, width, height)) ++screenWrites.onWell;
-  if (Touches(StatusLinesPixels, x, y, width, height)) ++screenWrites.onStatus;
+  if (!Touches(StatusLinesPixels, x, y, width, height)) return;
+  for (int text = 0; text < StatusTextCount; ++text) {
+    const PixelRect r = StatusTextPixels(static_cast<StatusText>(text));
+    if (Touches(r, x, y, width, height)) ++screenWrites.onStatus[text];
+  }
 }
 
 // For what writes the whole frame without the primitives (a test filling it, a frame put back):

@@ -40,6 +40,14 @@ inline constexpr PixelRect StatusPanelPixels = CellBoxPixels(StatusBox);
 // columns 2 to 12 (a score of many digits runs on past it).
 inline constexpr CellBox StatusLines = {2, 2, 12, 6};
 inline constexpr PixelRect StatusLinesPixels = CellBoxPixels(StatusLines);
+// Each text's own row of them: the level, the score, "Next :".
+enum StatusText { LevelText, ScoreText, NextText, StatusTextCount };
+inline constexpr int StatusTextRows[StatusTextCount] = {2, 4, 6};
+constexpr PixelRect StatusTextPixels(StatusText text) {
+  const int row = StatusTextRows[text];
+  return CellBoxPixels(
+      {StatusLines.left, static_cast<int16_t>(row), StatusLines.right, static_cast<int16_t>(row)});
+}
 inline constexpr PixelRect ControlsPanelPixels = CellBoxPixels(ControlsBox);
 
 // True on the well and the two panels.

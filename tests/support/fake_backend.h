@@ -60,6 +60,7 @@ class FakeBackend : public Backend {
   void Say(ScreenPart part, std::string_view heading,
            const std::vector<std::string>& items) override;
   void Stand(std::string_view words) override { standing = words; }
+  bool HearsWords() const override { return true; }
   std::vector<std::string> said;
   std::string standing;
 

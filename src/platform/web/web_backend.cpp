@@ -216,6 +216,7 @@ class PageBackend final : public Timeline {
   void Say(ScreenPart part, std::string_view heading,
            const std::vector<std::string>& items) override;
   void Stand(std::string_view words) override { jw_page_say_standing(std::string(words).c_str()); }
+  bool HearsWords() const override { return true; }
   // A touch button's command, pressed or let go by a finger at the page's time ms.
   void HandleControl(Command command, bool down, int finger, double ms);
   // No finger is left on the page at its time ms: every held button is let go.
