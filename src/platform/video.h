@@ -19,6 +19,10 @@ struct Video {
   bool Graphics;                     // mode 13h is on
   bool FrameChanged;                 // set by every write; the presenter clears it
   bool PaletteChanged;
+  // No frame of this run is ever looked at (a headless replay that takes no snapshot): the
+  // drawing primitives leave the pixels alone, and count their drawings and set the flags as
+  // ever, so that the views do the same as when the frame is seen.
+  bool Unseen;
 };
 
 // The one video memory of the program.

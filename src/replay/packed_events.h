@@ -20,6 +20,7 @@ class PackedEvents {
   // name and line.
   void Add(const TimelineItem& item);
   size_t Count() const { return count_; }
+  size_t SnapCount() const { return snaps_.size(); }
 
   // Reads the events in order, from the first; the events must outlive it.
   class Reader {

@@ -44,7 +44,7 @@ void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 void PutPixel(int x, int y, uint8_t colour) {
   // Pixels off the screen are dropped rather than wrapped onto another row.
   if (!OnScreen(x, y)) return;
-  *PixelAddress(x, y) = colour;
+  if (!video.Unseen) *PixelAddress(x, y) = colour;
   video.FrameChanged = true;
   NoteDrawing(x, y, 1, 1);
 }
@@ -61,7 +61,9 @@ void FillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
   const int firstColumn = std::max(left, 0), lastColumn = std::min(right, ScreenWidth - 1);
   if (firstRow > lastRow || firstColumn > lastColumn) return;
   const size_t width = lastColumn - firstColumn + 1;
-  for (int y = firstRow; y <= lastRow; ++y) FillRow(PixelAddress(firstColumn, y), colour, width);
+  if (!video.Unseen) {
+    for (int y = firstRow; y <= lastRow; ++y) FillRow(PixelAddress(firstColumn, y), colour, width);
+  }
   video.FrameChanged = true;
   NoteDrawing(firstColumn, firstRow, static_cast<int>(width), lastRow - firstRow + 1);
 }
@@ -72,10 +74,12 @@ namespace {
 // that each row is two 8-byte words, the second overlapping the first.
 void PutTile(int x, int y, const uint8_t* pixels) {
   static_assert(TileWidth >= 8 && TileWidth <= 16);
-  uint8_t* to = PixelAddress(x, y);
-  for (int row = 0; row < TileHeight; ++row, to += ScreenWidth, pixels += TileWidth) {
-    std::memcpy(to, pixels, 8);
-    std::memcpy(to + TileWidth - 8, pixels + TileWidth - 8, 8);
+  if (!video.Unseen) {
+    uint8_t* to = PixelAddress(x, y);
+    for (int row = 0; row < TileHeight; ++row, to += ScreenWidth, pixels += TileWidth) {
+      std::memcpy(to, pixels, 8);
+      std::memcpy(to + TileWidth - 8, pixels + TileWidth - 8, 8);
+    }
   }
   video.FrameChanged = true;
   NoteDrawing(x, y, TileWidth, TileHeight);
@@ -96,8 +100,10 @@ void PutSprite(int x, int y, const uint8_t* sprite) {
   const int firstColumn = std::max(0, -x), lastColumn = std::min(width, ScreenWidth - x) - 1;
   if (firstRow > lastRow || firstColumn > lastColumn) return;
   const size_t span = lastColumn - firstColumn + 1;
-  CopyRows(PixelAddress(x + firstColumn, y + firstRow), pixels + firstRow * width + firstColumn,
-           width, lastRow - firstRow + 1, span);
+  if (!video.Unseen) {
+    CopyRows(PixelAddress(x + firstColumn, y + firstRow), pixels + firstRow * width + firstColumn,
+             width, lastRow - firstRow + 1, span);
+  }
   video.FrameChanged = true;
   NoteDrawing(x, y, width, height);
 }

@@ -33,7 +33,7 @@ uint64_t InkMask(uint64_t pixels) {
 void DrawGlyphRows(int x, int y, const uint8_t* pixels, int height, uint8_t fg, uint8_t bg) {
   const uint64_t ink = fg * EveryByte, paper = bg * EveryByte;
   uint8_t* out = video.FrameBuffer + x + ScreenWidth * y;
-  for (int i = 0; i < height; ++i, out += ScreenWidth, pixels += WordPixels) {
+  for (int i = 0; i < height && !video.Unseen; ++i, out += ScreenWidth, pixels += WordPixels) {
     uint64_t row;
     std::memcpy(&row, pixels, sizeof row);
     const uint64_t mask = InkMask(row);
@@ -75,10 +75,12 @@ void DrawPiece(int column, int row, int glyph, uint8_t fg, uint8_t bg) {
   }
   const uint64_t ink = fg * EveryByte, paper = bg * EveryByte;
   uint8_t* out = video.FrameBuffer + x + ScreenWidth * y;
-  for (const uint64_t mask : masks.rows[glyph]) {
-    const uint64_t pixels = (ink & mask) | (paper & ~mask);
-    std::memcpy(out, &pixels, sizeof pixels);
-    out += ScreenWidth;
+  if (!video.Unseen) {
+    for (const uint64_t mask : masks.rows[glyph]) {
+      const uint64_t pixels = (ink & mask) | (paper & ~mask);
+      std::memcpy(out, &pixels, sizeof pixels);
+      out += ScreenWidth;
+    }
   }
   video.FrameChanged = true;
   NoteDrawing(x, y, CellSize, CellSize);
@@ -98,7 +100,7 @@ void DrawGlyph(int x, int y, const uint8_t* glyph, uint8_t fg, uint8_t bg) {
   const int firstRow = std::max(0, -y), lastRow = std::min(height, ScreenHeight - y) - 1;
   const int firstColumn = std::max(0, -x), lastColumn = std::min(width, ScreenWidth - x) - 1;
   if (firstRow > lastRow || firstColumn > lastColumn) return;
-  for (int i = firstRow; i <= lastRow; ++i) {
+  for (int i = firstRow; i <= lastRow && !video.Unseen; ++i) {
     uint8_t* out = video.FrameBuffer + x + ScreenWidth * (y + i);
     for (int j = firstColumn; j <= lastColumn; ++j) out[j] = pixels[i * width + j] ? fg : bg;
   }

@@ -1,14 +1,17 @@
 // The replay script, the virtual clock, and whole games played headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "game/board.h"
 #include "game/game_loop.h"
 #include "game/matches.h"
 #include "platform/headless/headless_backend.h"
+#include "platform/video.h"
 #include "replay/replay_script.h"
 #include "replay/snapshots.h"
 #include "scores/dialogs.h"
@@ -222,6 +225,50 @@ TEST_F(HeadlessGameTest, SameScriptGivesTheSameScreens) {
   const auto first = test::ReadFileBytes("first/a.png");
   EXPECT_GT(first.size(), 100u);
   EXPECT_EQ(first, test::ReadFileBytes("second/a.png"));
+}
+
+// What a game leaves at its end: the well, the score and the level, and whether any pixel was
+// drawn, written to state.txt in the current folder.
+void WriteEndState(const ScriptItem& item) {
+  if (item.file != "end.png") return;
+  std::string state = std::to_string(scoring.Score) + " " + std::to_string(scoring.Level) + "\n";
+  for (int j = 1; j <= 15; ++j) {
+    for (int i = 1; i <= 7; ++i) state += static_cast<char>('0' + board(i, j));
+    state += '\n';
+  }
+  const bool drawn = std::any_of(video.FrameBuffer, video.FrameBuffer + ScreenBytes,
+                                 [](uint8_t pixel) { return pixel != 0; });
+  state += drawn ? "drawn\n" : "not drawn\n";
+  test::WriteFileBytes("state.txt", std::vector<uint8_t>(state.begin(), state.end()));
+}
+
+// The same game, with its frame unseen and seen: only the pixels differ.
+TEST_F(HeadlessGameTest, AnUnseenFramePlaysTheSameGame) {
+  std::string script = "clock 09:30:48.00\n";
+  for (int n = 0; n < 6; ++n) script += "key j\nwait 3\nkey k\nwait 20\nkey l\nkey l\nwait 40\n";
+  const std::string drops = DropSticks("09:30:48.00");
+  script += drops.substr(drops.find('\n') + 1);
+  script += "wait 30\ntype GUS\nkey enter\nwait 5\nsnap end.png\nwait 5\n";
+  for (const bool unseen : {true, false}) {
+    const char* folder = unseen ? "unseen" : "seen";
+    std::filesystem::create_directory(folder);
+    std::filesystem::current_path(folder);
+    video.Unseen = unseen;
+    EXPECT_EXIT(Play(script, WriteEndState), ::testing::ExitedWithCode(0), "");
+    video.Unseen = false;
+    std::filesystem::current_path("..");
+  }
+  const auto text = [](const char* name) {
+    const std::vector<uint8_t> bytes = test::ReadFileBytes(name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  std::string unseen = text("unseen/state.txt"), seen = text("seen/state.txt");
+  EXPECT_TRUE(seen.ends_with("\ndrawn\n")) << seen;
+  EXPECT_TRUE(unseen.ends_with("\nnot drawn\n")) << unseen;
+  seen.resize(seen.rfind("drawn"));
+  unseen.resize(unseen.rfind("not drawn"));
+  EXPECT_EQ(seen, unseen);
+  EXPECT_EQ(test::ReadFileBytes("seen/Kel.His"), test::ReadFileBytes("unseen/Kel.His"));
 }
 
 }  // namespace
