@@ -43,26 +43,37 @@ uint64_t Timeline::LiveTime(uint64_t t) const {
 
 void Timeline::Append(TimelineItem item) {
   item.time = LiveTime(item.time);
-  Queue(std::move(item));
-}
-
-void Timeline::Queue(TimelineItem item) {
-  item.time = std::max({item.time, now_, lastTime_});
-  lastTime_ = item.time;
+  Stamp(&item);
   pending_.push_back(std::move(item));
 }
 
+void Timeline::Stamp(TimelineItem* item) {
+  item->time = std::max({item->time, now_, lastTime_});
+  lastTime_ = item->time;
+}
+
 const TimelineItem* Timeline::NextItem() {
+  if (hasSourced_) return &sourced_;
   if (!pending_.empty()) return &pending_.front();
   if (source_) {
-    TimelineItem item;
-    if (source_(&item)) {
-      Queue(std::move(item));
-    } else {
-      source_ = nullptr;  // used up
+    if (source_(&sourced_)) {
+      Stamp(&sourced_);
+      hasSourced_ = true;
+      return &sourced_;
     }
+    source_ = nullptr;  // used up
   }
-  return pending_.empty() ? nullptr : &pending_.front();
+  return nullptr;
+}
+
+TimelineItem Timeline::TakeNext() {
+  if (hasSourced_) {
+    hasSourced_ = false;
+    return std::move(sourced_);
+  }
+  TimelineItem item = std::move(pending_.front());
+  pending_.pop_front();
+  return item;
 }
 
 uint64_t Timeline::NextEventTime() {
@@ -130,8 +141,7 @@ bool Timeline::DeliverSome(bool snapWaitsForKeys) {
     if (next->kind == TimelineItem::Snap && delivered && snapWaitsForKeys) {
       break;  // the program takes the keys first
     }
-    const TimelineItem item = std::move(pending_.front());
-    pending_.pop_front();
+    const TimelineItem item = TakeNext();
     if (onDeliver) onDeliver(item);
     if (item.kind == TimelineItem::Snap) {
       if (onSnap) onSnap(item);

@@ -123,8 +123,10 @@ class Timeline : public Backend {
   uint64_t NextEventTime();
   // The moment a live event at t comes in.
   uint64_t LiveTime(uint64_t t) const;
-  // A script's event, at its own time.
-  void Queue(TimelineItem item);
+  // An event's moment: never before what the clock or the events before it reached.
+  void Stamp(TimelineItem* item);
+  // The front event, taken out.
+  TimelineItem TakeNext();
   // The held control whose repeat falls first, when it falls by time `by`, else nullptr.
   struct Held {
     CommandKeys keys;
@@ -149,7 +151,12 @@ class Timeline : public Backend {
   bool ComeTo(uint64_t t);
 
   TimeOfDay clock_;
-  std::deque<TimelineItem> pending_;  // appended or read, not yet delivered
+  // The script's next event, read and not yet delivered: it comes before every one appended
+  // since, as it is read only when none waits. Kept apart from those, so that a replay's events
+  // go from the script to the program without a queue between.
+  TimelineItem sourced_;
+  bool hasSourced_ = false;
+  std::deque<TimelineItem> pending_;  // appended, not yet delivered
   EventSource source_;
   uint64_t lastTime_ = 0;  // of the last event appended
   uint64_t now_ = 0;

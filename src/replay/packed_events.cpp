@@ -53,12 +53,12 @@ uint8_t PackedEvents::KeySlot(uint8_t ascii, uint8_t scan) {
   return static_cast<uint8_t>(keys_.size() - 1);
 }
 
-void PackedEvents::Add(const TimelineItem& item) {
+void PackedEvents::Add(const TimelineItem& item, uint64_t tick) {
   uint8_t event[MaxEventBytes];
   uint8_t* end = event + 1;
   uint8_t form = SameTime;
   if (item.time != time_) {
-    const uint64_t tick = TicksBy(item.time), past = item.time - TickTime(tick);
+    const uint64_t past = item.time - TickTime(tick);
     form = past == 0 ? OnTick : BetweenTicks;
     end = PutNumber(end, tick - tick_);
     if (past != 0) end = PutNumber(end, past);

@@ -18,7 +18,9 @@ class PackedEvents {
  public:
   // Adds an event; events come in time order. A key keeps no line; a snapshot keeps its file
   // name and line.
-  void Add(const TimelineItem& item);
+  void Add(const TimelineItem& item) { Add(item, TicksBy(item.time)); }
+  // The same, where the caller knows tick, TicksBy(item.time) (the script's reader does).
+  void Add(const TimelineItem& item, uint64_t tick);
   size_t Count() const { return count_; }
   size_t SnapCount() const { return snaps_.size(); }
 

@@ -244,7 +244,22 @@ class ScriptLines {
     return true;
   }
   std::optional<ScriptError> ParseLine();
-  void AddKey(BiosKey key) { events_.Add({ScriptItem::Key, cursor_, key.ascii, key.scan}); }
+  void AddKey(BiosKey key) { events_.Add({ScriptItem::Key, cursor_, key.ascii, key.scan}, tick_); }
+  // Moves the cursor on to the tick after ticks more (wait), or by ns (later); the tick it stands
+  // on or after follows it, a tick at a time where the move is short, as a later line's is.
+  void WaitTicks(uint64_t ticks) {
+    tick_ += ticks;
+    cursor_ = TickTime(tick_);
+    nextTick_ = TickTime(tick_ + 1);
+  }
+  void MoveOn(uint64_t ns) {
+    cursor_ += ns;
+    if (cursor_ >= nextTick_ + 4 * TickTime(1)) {
+      tick_ = TicksBy(cursor_);
+      nextTick_ = TickTime(tick_ + 1);
+    }
+    while (cursor_ >= nextTick_) nextTick_ = TickTime(++tick_ + 1);
+  }
   // The lines a recording is made of, as it writes them ("wait 3", "later 16.778714",
   // "key j"), taken the short way; false for any other line, or one with an error, which the
   // long way then reads, so every line means and reports the same either way.
@@ -268,9 +283,9 @@ class ScriptLines {
   size_t consumed_ = 0;  // bytes of the lines read so far
   std::optional<ScriptError> limitError_;
   uint64_t cursor_ = 0;
-  // The tick the cursor stands on after a wait line, so that the next wait need not find it.
+  // The tick the cursor stands on or after (TicksBy(cursor_)), and the time of the one after.
   uint64_t tick_ = 0;
-  bool onTick_ = true;
+  uint64_t nextTick_ = TickTime(1);
 };
 
 // The digits of text as a number, when text is nothing but up to nine digits.
@@ -300,11 +315,8 @@ bool ScriptLines::ParseRecorded() {
   if (raw.starts_with("wait ")) {
     uint64_t ticks;
     if (!PlainNumber(raw.substr(5), &ticks) || ticks == 0 || ticks > MaxWaitTicks) return false;
-    const uint64_t tick = (onTick_ ? tick_ : TicksBy(cursor_)) + ticks;
-    if (TickTime(tick) > MaxScriptNs) return false;
-    tick_ = tick;
-    onTick_ = true;
-    cursor_ = TickTime(tick_);
+    if (TickTime(tick_ + ticks) > MaxScriptNs) return false;
+    WaitTicks(ticks);
     return true;
   }
   if (raw.starts_with("later ")) {
@@ -318,8 +330,7 @@ bool ScriptLines::ParseRecorded() {
     }
     const uint64_t ns = whole * NsPerMs + fraction;
     if (cursor_ + ns > MaxScriptNs) return false;
-    cursor_ += ns;
-    onTick_ = onTick_ && ns == 0;
+    MoveOn(ns);
     return true;
   }
   if (raw.starts_with("key ") && raw.size() > 4) {
@@ -359,9 +370,7 @@ std::optional<ScriptError> ScriptLines::ParseLine() {
     }
     // wait 0 leaves the moment as it is; counting from the tick before would go back in time.
     if (ticks > 0) {
-      tick_ = (onTick_ ? tick_ : TicksBy(cursor_)) + ticks;
-      onTick_ = true;
-      cursor_ = TickTime(tick_);
+      WaitTicks(ticks);
       if (cursor_ > MaxScriptNs) return error(TooLate());
     }
   } else if (word == "later") {
@@ -369,8 +378,7 @@ std::optional<ScriptError> ScriptLines::ParseLine() {
     if (!ParseMilliseconds(Trim(argument), &ns)) {
       return error("later needs milliseconds (up to six decimals, below 10000000)");
     }
-    cursor_ += ns;
-    onTick_ = onTick_ && ns == 0;
+    MoveOn(ns);
     if (cursor_ > MaxScriptNs) return error(TooLate());
   } else if (word == "key") {
     const std::optional<BiosKey> key = ParseKey(Trim(argument));
@@ -386,7 +394,7 @@ std::optional<ScriptError> ScriptLines::ParseLine() {
   } else if (word == "snap") {
     const std::string_view name = Trim(argument);
     if (!PlainPngName(name)) return error("snap needs a plain file name ending in .png");
-    events_.Add({ScriptItem::Snap, cursor_, 0, 0, std::string(name), line});
+    events_.Add({ScriptItem::Snap, cursor_, 0, 0, std::string(name), line}, tick_);
   } else if (word == "file") {
     StartFile file;
     if (auto message = ParseStartFile(Trim(argument), &file)) return error(*message);
