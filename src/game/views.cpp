@@ -9,6 +9,7 @@
 #include "game/matches.h"
 #include "game/words.h"
 #include "platform/services.h"
+#include "platform/video.h"
 #include "screen/counted_string.h"
 #include "screen/frame_buffer.h"
 #include "screen/layout.h"
@@ -51,6 +52,11 @@ int CellX(int column) {
 }
 int CellY(int row) {
   return WellTop + TileHeight * (row - 1);
+}
+
+// No frame of this run is ever looked at: the views that only draw have nothing to do.
+bool Unseen() {
+  return video.Unseen;
 }
 
 // The jewel tile for a colour 1..6, or nullptr for any other value.
@@ -149,6 +155,7 @@ void DrawCell(int16_t i, int16_t j) {
 
 // Every cell as the board holds it; the cells that show their tile already are left as they are.
 void DrawBoard() {
+  if (Unseen()) return;
   if (!WellShownInSync()) {
     std::memset(wellShown.codes, NotKnown, sizeof wellShown.codes);  // something else drew there
     wellShown.writes = screenWrites.onWell;
@@ -162,6 +169,7 @@ void DrawBoard() {
 }
 
 void DrawStick() {
+  if (Unseen()) return;
   for (int k = 1; k <= 3; ++k) {
     const int row = stick.StickY + k - 1;
     if (row < TopRow) continue;  // still above the well
@@ -174,6 +182,7 @@ void DrawStick() {
 // the old place and a drawing at the new one would leave them; only the cells that change are
 // drawn.
 void DrawStickMoved(int16_t fromX, int16_t fromY) {
+  if (Unseen()) return;
   for (int row = std::max<int>(fromY, TopRow); row <= fromY + 2; ++row) {
     const bool coveredAgain = fromX == stick.StickX && StickCellCode(row) != CellEmpty;
     if (!coveredAgain) ShowChangedTile(fromX, row, CellEmpty, TileSet[TileEmpty]);
@@ -202,6 +211,7 @@ bool StatusTextStands(StatusText text) {
 }
 
 void DrawStatus() {
+  if (Unseen()) return;
   const bool newLevel = !StatusTextStands(LevelText) || statusShown.level != scoring.Level;
   const bool newScore = !StatusTextStands(ScoreText) || statusShown.score != scoring.Score;
   const bool newNext = !StatusTextStands(NextText);
@@ -228,6 +238,7 @@ void DrawControls() {
 }
 
 void DrawNext() {
+  if (Unseen()) return;
   if (!stick.NextDirty) return;
   if (game.ShowNext) {
     for (int k = 1; k <= 3; ++k) {

@@ -20,8 +20,7 @@ struct Video {
   bool FrameChanged;                 // set by every write; the presenter clears it
   bool PaletteChanged;
   // No frame of this run is ever looked at (a headless replay that takes no snapshot): the
-  // drawing primitives leave the pixels alone, and count their drawings and set the flags as
-  // ever, so that the views do the same as when the frame is seen.
+  // drawing primitives do nothing at all. The game plays the same: its views only draw.
   bool Unseen;
 };
 

@@ -90,10 +90,7 @@ const std::vector<FreeRun>& RunsOfMask(const uint8_t* mask) {
 // Paints every background pixel from rows (the picture row by row, as the screen), or black
 // when there are none.
 void PaintBackground(const uint8_t* rows) {
-  if (video.Unseen) {
-    video.FrameChanged = true;
-    return;
-  }
+  if (video.Unseen) return;
   const std::vector<FreeRun>& runs = RunsOfMask(background.ScreenMask.get());
   for (const FreeRun& run : runs) {
     const int at = run.x + ScreenWidth * run.y;

@@ -42,14 +42,16 @@ void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void PutPixel(int x, int y, uint8_t colour) {
+  if (video.Unseen) return;
   // Pixels off the screen are dropped rather than wrapped onto another row.
   if (!OnScreen(x, y)) return;
-  if (!video.Unseen) *PixelAddress(x, y) = colour;
+  *PixelAddress(x, y) = colour;
   video.FrameChanged = true;
   NoteDrawing(x, y, 1, 1);
 }
 
 void FillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
+  if (video.Unseen) return;
   const int top = std::min(y1, y2), bottom = std::max(y1, y2);
   if (top > ScreenHeight) return;
   const int left = std::min(x1, x2), right = std::max(x1, x2);
@@ -61,9 +63,7 @@ void FillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
   const int firstColumn = std::max(left, 0), lastColumn = std::min(right, ScreenWidth - 1);
   if (firstRow > lastRow || firstColumn > lastColumn) return;
   const size_t width = lastColumn - firstColumn + 1;
-  if (!video.Unseen) {
-    for (int y = firstRow; y <= lastRow; ++y) FillRow(PixelAddress(firstColumn, y), colour, width);
-  }
+  for (int y = firstRow; y <= lastRow; ++y) FillRow(PixelAddress(firstColumn, y), colour, width);
   video.FrameChanged = true;
   NoteDrawing(firstColumn, firstRow, static_cast<int>(width), lastRow - firstRow + 1);
 }
@@ -74,12 +74,10 @@ namespace {
 // that each row is two 8-byte words, the second overlapping the first.
 void PutTile(int x, int y, const uint8_t* pixels) {
   static_assert(TileWidth >= 8 && TileWidth <= 16);
-  if (!video.Unseen) {
-    uint8_t* to = PixelAddress(x, y);
-    for (int row = 0; row < TileHeight; ++row, to += ScreenWidth, pixels += TileWidth) {
-      std::memcpy(to, pixels, 8);
-      std::memcpy(to + TileWidth - 8, pixels + TileWidth - 8, 8);
-    }
+  uint8_t* to = PixelAddress(x, y);
+  for (int row = 0; row < TileHeight; ++row, to += ScreenWidth, pixels += TileWidth) {
+    std::memcpy(to, pixels, 8);
+    std::memcpy(to + TileWidth - 8, pixels + TileWidth - 8, 8);
   }
   video.FrameChanged = true;
   NoteDrawing(x, y, TileWidth, TileHeight);
@@ -88,6 +86,7 @@ void PutTile(int x, int y, const uint8_t* pixels) {
 }  // namespace
 
 void PutSprite(int x, int y, const uint8_t* sprite) {
+  if (video.Unseen) return;
   const int width = sprite[0] << 8 | sprite[1];
   const int height = sprite[2] << 8 | sprite[3];
   const uint8_t* pixels = sprite + 4;
@@ -100,10 +99,8 @@ void PutSprite(int x, int y, const uint8_t* sprite) {
   const int firstColumn = std::max(0, -x), lastColumn = std::min(width, ScreenWidth - x) - 1;
   if (firstRow > lastRow || firstColumn > lastColumn) return;
   const size_t span = lastColumn - firstColumn + 1;
-  if (!video.Unseen) {
-    CopyRows(PixelAddress(x + firstColumn, y + firstRow), pixels + firstRow * width + firstColumn,
-             width, lastRow - firstRow + 1, span);
-  }
+  CopyRows(PixelAddress(x + firstColumn, y + firstRow), pixels + firstRow * width + firstColumn,
+           width, lastRow - firstRow + 1, span);
   video.FrameChanged = true;
   NoteDrawing(x, y, width, height);
 }

@@ -33,7 +33,7 @@ uint64_t InkMask(uint64_t pixels) {
 void DrawGlyphRows(int x, int y, const uint8_t* pixels, int height, uint8_t fg, uint8_t bg) {
   const uint64_t ink = fg * EveryByte, paper = bg * EveryByte;
   uint8_t* out = video.FrameBuffer + x + ScreenWidth * y;
-  for (int i = 0; i < height && !video.Unseen; ++i, out += ScreenWidth, pixels += WordPixels) {
+  for (int i = 0; i < height; ++i, out += ScreenWidth, pixels += WordPixels) {
     uint64_t row;
     std::memcpy(&row, pixels, sizeof row);
     const uint64_t mask = InkMask(row);
@@ -67,6 +67,7 @@ const FontMasks& Masks() {
 }
 
 void DrawPiece(int column, int row, int glyph, uint8_t fg, uint8_t bg) {
+  if (video.Unseen) return;
   const int x = CellLeft(column), y = CellTop(row);
   const FontMasks& masks = Masks();
   if (!masks.eightByEight[glyph] || !WhollyOnScreen(x, y, CellSize, CellSize)) {
@@ -75,12 +76,10 @@ void DrawPiece(int column, int row, int glyph, uint8_t fg, uint8_t bg) {
   }
   const uint64_t ink = fg * EveryByte, paper = bg * EveryByte;
   uint8_t* out = video.FrameBuffer + x + ScreenWidth * y;
-  if (!video.Unseen) {
-    for (const uint64_t mask : masks.rows[glyph]) {
-      const uint64_t pixels = (ink & mask) | (paper & ~mask);
-      std::memcpy(out, &pixels, sizeof pixels);
-      out += ScreenWidth;
-    }
+  for (const uint64_t mask : masks.rows[glyph]) {
+    const uint64_t pixels = (ink & mask) | (paper & ~mask);
+    std::memcpy(out, &pixels, sizeof pixels);
+    out += ScreenWidth;
   }
   video.FrameChanged = true;
   NoteDrawing(x, y, CellSize, CellSize);
@@ -89,6 +88,7 @@ void DrawPiece(int column, int row, int glyph, uint8_t fg, uint8_t bg) {
 }  // namespace
 
 void DrawGlyph(int x, int y, const uint8_t* glyph, uint8_t fg, uint8_t bg) {
+  if (video.Unseen) return;
   // The low bytes of the big-endian width and height: 8 and 8 for every glyph.
   const int width = glyph[1], height = glyph[3];
   const uint8_t* pixels = glyph + 4;
@@ -100,7 +100,7 @@ void DrawGlyph(int x, int y, const uint8_t* glyph, uint8_t fg, uint8_t bg) {
   const int firstRow = std::max(0, -y), lastRow = std::min(height, ScreenHeight - y) - 1;
   const int firstColumn = std::max(0, -x), lastColumn = std::min(width, ScreenWidth - x) - 1;
   if (firstRow > lastRow || firstColumn > lastColumn) return;
-  for (int i = firstRow; i <= lastRow && !video.Unseen; ++i) {
+  for (int i = firstRow; i <= lastRow; ++i) {
     uint8_t* out = video.FrameBuffer + x + ScreenWidth * (y + i);
     for (int j = firstColumn; j <= lastColumn; ++j) out[j] = pixels[i * width + j] ? fg : bg;
   }
@@ -115,12 +115,14 @@ void DrawChar(int column, int row, uint8_t ch, uint8_t fg, uint8_t bg) {
 }
 
 void DrawText(int column, int row, std::string_view text, uint8_t fg, uint8_t bg) {
+  if (video.Unseen) return;
   for (size_t i = 0; i < text.size(); ++i) {
     DrawChar(column + static_cast<int>(i), row, static_cast<uint8_t>(text[i]), fg, bg);
   }
 }
 
 void DrawBox(int16_t left, int16_t top, int16_t right, int16_t bottom, uint8_t fg, uint8_t bg) {
+  if (video.Unseen) return;
   DrawPiece(left, top, GlyphCornerTopLeft, fg, bg);
   DrawPiece(right, top, GlyphCornerTopRight, fg, bg);
   DrawPiece(right, bottom, GlyphCornerBottomRight, fg, bg);

@@ -162,9 +162,9 @@ TEST(SetPaletteEntryTest, ChangesOneEntryAndNoPixel) {
   EXPECT_EQ(CountIn({0, 0, 319, 199}, Before), ScreenBytes);
 }
 
-// A frame that nothing looks at keeps its pixels; the drawings are still counted where they
-// reach, and the frame is still marked changed, so the views draw the same things either way.
-TEST(UnseenFrameTest, EveryPrimitiveCountsItsDrawingAndLeavesThePixels) {
+// A frame that nothing looks at keeps its pixels, and what the views know of what it shows
+// is not disturbed.
+TEST(UnseenFrameTest, NoPrimitiveDrawsOrCounts) {
   static const uint8_t tile[4 + 13 * 12] = {0, 13, 0, 12, Paint};
   static const uint8_t odd[4 + 3 * 2] = {0, 3, 0, 2, Paint, Paint};
   const std::pair<const char*, void (*)()> drawings[] = {
@@ -173,20 +173,20 @@ TEST(UnseenFrameTest, EveryPrimitiveCountsItsDrawingAndLeavesThePixels) {
       {"a rectangle", [] { FillRect(WellLeft, 0, WellLeft + 30, 40, Paint); }},
       {"a pixel", [] { PutPixel(WellLeft + 2, 3, Paint); }},
       {"text", [] { DrawText(14, 2, "Jewels", Paint, Before); }},
+      {"a box", [] { DrawBox(14, 2, 20, 6, Paint, Before); }},
   };
   for (const auto& [what, draw] : drawings) {
     SCOPED_TRACE(what);
     FillScreen(Before);
-    video.FrameChanged = false;
     const uint32_t before = screenWrites.onWell;
     video.Unseen = true;
     draw();
     video.Unseen = false;
     EXPECT_EQ(CountIn({0, 0, 319, 199}, Before), ScreenBytes);
-    EXPECT_GT(screenWrites.onWell, before);
-    EXPECT_TRUE(video.FrameChanged);
+    EXPECT_EQ(screenWrites.onWell, before);
     draw();  // seen, it draws
     EXPECT_LT(CountIn({0, 0, 319, 199}, Before), ScreenBytes);
+    EXPECT_GT(screenWrites.onWell, before);
   }
 }
 
