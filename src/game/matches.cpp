@@ -1,5 +1,8 @@
 #include "game/matches.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "game/board.h"
@@ -11,39 +14,60 @@ Scoring scoring;
 
 namespace {
 
-constexpr int InsideColumns = 7, InsideRows = 15, MinRun = 3;
+constexpr int InsideColumns = 7, InsideRows = 15;
 
-struct Direction {
-  int dx, dy;
+// The jewels of one colour in one column as bits: row j at bit j. Rows 0 and 16 are never set,
+// so a line across that steps up or down ends there.
+using ColumnBits = uint32_t;
+static_assert(FloorRow < 32);
+
+struct ColourColumns {
+  ColumnBits of[JewelColours + 1][InsideColumns + 1] = {};  // [colour][column]
 };
-constexpr Direction RunDirections[] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
 
-struct MarkGrid {
-  bool marked[InsideColumns + 1][InsideRows + 1] = {};
-};
+// The first row of column i that holds anything (the floor, 16, when nothing lies on it): the
+// rows above it are empty. Its rows 1 to 16 are two 8-byte words, the first row lowest (every
+// machine the game is built for puts the lowest byte first).
+int TopOfColumn(int i) {
+  static_assert(FloorRow - TopRow + 1 == 16 && std::endian::native == std::endian::little);
+  uint64_t upper, lower;
+  std::memcpy(&upper, &board.cells[i][TopRow], sizeof upper);
+  std::memcpy(&lower, &board.cells[i][TopRow + 8], sizeof lower);
+  return upper != 0 ? TopRow + std::countr_zero(upper) / 8
+                    : TopRow + 8 + std::countr_zero(lower) / 8;
+}
 
-// Marks every run of three or more; true when there was none. A run of n is n - 2 threes that
-// overlap, so marking each three alike in a line marks every run whole. A three lies inside the
-// well from its first cell to its last, where the loops' bounds keep it.
-bool MarkRuns(MarkGrid& marks) {
-  bool none = true;
-  for (const Direction d : RunDirections) {
-    const int lastI = InsideColumns - (MinRun - 1) * d.dx;
-    const int firstJ = d.dy < 0 ? 1 + (MinRun - 1) : 1;
-    const int lastJ = d.dy > 0 ? InsideRows - (MinRun - 1) : InsideRows;
-    for (int i = 1; i <= lastI; ++i) {
-      for (int j = firstJ; j <= lastJ; ++j) {
-        const CellCode colour = board(i, j);
-        if (colour == CellEmpty || board(i + d.dx, j + d.dy) != colour ||
-            board(i + 2 * d.dx, j + 2 * d.dy) != colour) {
-          continue;
-        }
-        for (int k = 0; k < MinRun; ++k) marks.marked[i + k * d.dx][j + k * d.dy] = true;
-        none = false;
-      }
+ColourColumns BoardBits() {
+  ColourColumns bits;
+  for (int i = 1; i <= InsideColumns; ++i) {
+    for (int j = TopOfColumn(i); j <= InsideRows; ++j) {
+      const CellCode code = board(i, j);
+      if (code >= 1 && code <= JewelColours) bits.of[code][i] |= ColumnBits{1} << j;
     }
   }
-  return none;
+  return bits;
+}
+
+// Every jewel of a run of three or more, by column. A run of n is n - 2 threes alike in a line
+// that overlap, so the cells of every three are the cells of every run, whole. A three starts
+// in column i and goes down, across, across and down, or across and up.
+void MarkRuns(ColumnBits (&runs)[InsideColumns + 1]) {
+  const ColourColumns bits = BoardBits();
+  for (int colour = 1; colour <= JewelColours; ++colour) {
+    const ColumnBits* m = bits.of[colour];
+    for (int i = 1; i <= InsideColumns; ++i) {
+      if (m[i] == 0) continue;  // no three starts in this column
+      const ColumnBits down = m[i] & m[i] >> 1 & m[i] >> 2;
+      runs[i] |= down | down << 1 | down << 2;
+      if (i + 2 > InsideColumns) continue;
+      const ColumnBits across = m[i] & m[i + 1] & m[i + 2];
+      const ColumnBits acrossDown = m[i] & m[i + 1] >> 1 & m[i + 2] >> 2;
+      const ColumnBits acrossUp = m[i] & m[i + 1] << 1 & m[i + 2] << 2;
+      runs[i] |= across | acrossDown | acrossUp;
+      runs[i + 1] |= across | acrossDown << 1 | acrossUp >> 1;
+      runs[i + 2] |= across | acrossDown << 2 | acrossUp >> 2;
+    }
+  }
 }
 
 void ScoreJewel() {
@@ -76,13 +100,15 @@ bool JewelAbove(int i, int j) {
 }  // namespace
 
 bool FindMatches() {
-  MarkGrid marks;
-  const bool none = MarkRuns(marks);
+  ColumnBits runs[InsideColumns + 1] = {};
+  MarkRuns(runs);
+  bool none = true;
+  // Column by column, top to bottom: each jewel scores at the level of its moment.
   for (int i = 1; i <= InsideColumns; ++i) {
-    for (int j = 1; j <= InsideRows; ++j) {
-      if (!marks.marked[i][j]) continue;
-      board(i, j) = CellEmpty;
+    for (ColumnBits left = runs[i]; left != 0; left &= left - 1) {
+      board(i, std::countr_zero(left)) = CellEmpty;
       ScoreJewel();
+      none = false;
     }
   }
   return none;

@@ -119,6 +119,23 @@ TEST_F(MatchesTest, WallsAndFloorAreNoRunAndLengthenNone) {
   EXPECT_EQ(scoring.Score, 0);
 }
 
+// A line ends at the floor and at row 1: it never goes on at the other end of the next column.
+TEST_F(MatchesTest, NoLineGoesOnIntoTheNextColumn) {
+  const std::vector<std::vector<std::pair<int, int>>> cases = {
+      {{1, 14}, {1, 15}, {2, 1}},  // down past the floor
+      {{3, 1}, {4, 15}, {4, 14}},  // up past row 1
+      {{2, 2}, {3, 1}, {4, 15}},   // up and across past row 1
+      {{2, 14}, {3, 15}, {4, 1}},  // down and across past the floor
+      {{5, 15}, {6, 1}, {6, 2}},   // down, then on down the next column
+  };
+  for (const auto& cells : cases) {
+    EmptyBoard();
+    for (const auto& [i, j] : cells) board(i, j) = 4;
+    EXPECT_TRUE(FindMatches()) << cells[0].first << "," << cells[0].second;
+    EXPECT_EQ(Jewels(), 3);
+  }
+}
+
 TEST_F(MatchesTest, UpRightRunStopsAtRowOne) {
   board(3, 3) = 5, board(4, 2) = 5, board(5, 1) = 5;
   EXPECT_FALSE(FindMatches());
