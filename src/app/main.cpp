@@ -30,8 +30,6 @@
 #include "platform/path_text.h"
 #include "platform/record_file.h"
 #include "platform/services.h"
-#include "platform/video.h"
-#include "replay/packed_events.h"
 #include "replay/replay_script.h"
 #include "replay/script_writer.h"
 #include "replay/snapshots.h"
@@ -128,9 +126,6 @@ int RunReplay(const Options& options) {
   if (options.headless) {
     backend = std::make_unique<HeadlessBackend>(script.clock, script.endTime);
     if (!options.quiet) SetGameEndHook(PrintGameEnd);
-    // Without a snapshot nothing ever looks at a frame: the game plays as ever, its pixels
-    // unwritten.
-    video.Unseen = script.events->SnapCount() == 0;
   } else {
     WindowOptions window{options.fullscreen, options.aspect, /*playback=*/true, false,
                          &GameControls()};

@@ -12,6 +12,8 @@
 #include "platform/backend.h"
 #include "platform/path_text.h"
 #include "platform/services.h"
+#include "platform/video.h"
+#include "replay/packed_events.h"
 
 namespace jw::app {
 
@@ -32,6 +34,9 @@ std::optional<int> PrepareReplay(const Options& options,
     Complain(where, error->message);
     return ExitUsage;
   }
+  // A headless replay that takes no snapshot never shows a frame: the game plays as ever, and
+  // draws nothing (the page's replay too, which hands over only its snapshots).
+  video.Unseen = options.headless && script->events->SnapCount() == 0;
   if (options.inPlace && !script->files.empty()) {
     Complain(options.replay,
              "--in-place takes a script without file lines; one with them "

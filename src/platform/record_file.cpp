@@ -28,6 +28,7 @@ void NoteErrno(const std::string& name, int error, int number) {
 
 // The files kept in memory (KeepRecordFilesInMemory), by name.
 bool RecordFileKeptInMemory = false;
+uint32_t keepingTimes = 0;  // how often they have been
 struct KeptFile {
   std::string name;
   std::vector<uint8_t> bytes;
@@ -76,6 +77,11 @@ int WriteErrorNumber(int error) {
 void KeepRecordFilesInMemory(bool keep) {
   RecordFileKeptInMemory = keep;
   keptFiles.clear();
+  if (keep) ++keepingTimes;
+}
+
+uint32_t RecordFilesKeptSince() {
+  return RecordFileKeptInMemory ? keepingTimes : 0;
 }
 
 // Every errno value has a DOS error: the one that means the same, else the nearest.

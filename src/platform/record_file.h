@@ -85,5 +85,8 @@ extern bool RecordFileDurable;
 // a game's table update needs no file operations and no lock. Off everywhere else. Either way
 // what was kept so far is dropped.
 void KeepRecordFilesInMemory(bool keep);
+// Which time of keeping them in memory this is (each KeepRecordFilesInMemory(true) begins a new
+// one); 0 while they are not. What was read from a file in the same time is still what it holds.
+uint32_t RecordFilesKeptSince();
 
 }  // namespace jw

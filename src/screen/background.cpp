@@ -107,6 +107,7 @@ void PaintBackground(const uint8_t* rows) {
 struct KeptPicture {
   FileStamp stamp;
   std::unique_ptr<uint8_t[]> rows;  // row by row, as the screen; nullptr: nothing kept
+  uint32_t keptSince = 0;           // read where the files are kept in memory (their time)
 };
 KeptPicture keptPictures[PictureCount];
 
@@ -116,6 +117,10 @@ KeptPicture keptPictures[PictureCount];
 const uint8_t* PictureRows(int number) {
   const char* name = PictureNames[number];
   KeptPicture& kept = keptPictures[number];
+  // Where the files are kept in memory (a replay's private folder), nothing else changes them.
+  if (kept.rows && kept.keptSince != 0 && kept.keptSince == RecordFilesKeptSince()) {
+    return kept.rows.get();
+  }
   FileStamp stamp;
   const bool stamped = StampFile(name, &stamp);
   if (stamped && kept.rows && kept.stamp == stamp) return kept.rows.get();
@@ -131,6 +136,7 @@ const uint8_t* PictureRows(int number) {
     for (int y = 0; y < ScreenHeight; ++y) rows[x + ScreenWidth * y] = picture[ColumnMajor(x, y)];
   }
   kept.stamp = stamp;  // unused when the file could not be stamped: it is read again next time
+  kept.keptSince = stamped ? RecordFilesKeptSince() : 0;
   kept.rows = std::move(rows);
   return kept.rows.get();
 }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,29 @@ TEST_F(KeptPicturesTest, APictureReplacedBetweenGamesShowsInTheNext) {
   EXPECT_EQ(Shown(), 0);
   WriteAll(40);
   EXPECT_EQ(Shown(), 40);
+}
+
+// In a replay's private folder nothing but the game touches the pictures: each is read once, and
+// not looked at again until the folder is another one.
+TEST_F(KeptPicturesTest, WhereFilesAreKeptInMemoryAPictureIsReadOnce) {
+  KeepRecordFilesInMemory(true);
+  // Each picture its own colour, 11 to 15, until every one has been shown (and read).
+  for (int k = 0; k < 5; ++k) {
+    WriteFileBytes(PictureNames[k], std::vector<uint8_t>(64000, static_cast<uint8_t>(11 + k)));
+  }
+  std::set<uint8_t> shown;
+  for (int game = 0; game < 500 && shown.size() < 5; ++game) shown.insert(Shown());
+  ASSERT_EQ(shown, (std::set<uint8_t>{11, 12, 13, 14, 15}));
+  for (const char* name : PictureNames) {
+    WriteFileBytes("new.pic", std::vector<uint8_t>(64000, 20));
+    std::filesystem::rename("new.pic", name);
+  }
+  for (int game = 0; game < 20; ++game) EXPECT_NE(Shown(), 20);
+  KeepRecordFilesInMemory(true);  // another folder's time
+  EXPECT_EQ(Shown(), 20);
+  KeepRecordFilesInMemory(false);
+  WriteAll(30);
+  EXPECT_EQ(Shown(), 30);
 }
 
 int syncs = 0;
