@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -55,14 +56,27 @@ std::vector<uint8_t>* Keep(const std::string& name, std::vector<uint8_t> bytes) 
 }
 
 // The whole of an open file, or false (and nothing kept) when it cannot be read.
+// It is read straight into the vector, made as large as the file says it is and one byte more,
+// so that a file that stays as it was takes one read and one more that finds its end.
 bool ReadWhole(int fd, std::vector<uint8_t>* bytes) {
-  uint8_t block[4096];
+  constexpr size_t FirstBlock = 4096;
+  struct stat info;
+  const size_t said = ::fstat(fd, &info) == 0 && info.st_size > 0 ? info.st_size : 0;
+  bytes->resize(std::max(said + 1, FirstBlock));
+  size_t got = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
+    if (got == bytes->size()) bytes->resize(2 * got);
+    const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    bytes->insert(bytes->end(), block, block + n);
+    if (n < 0) {
+      bytes->clear();
+      return false;
+    }
+    if (n == 0) {
+      bytes->resize(got);
+      return true;
+    }
+    got += static_cast<size_t>(n);
   }
 }
 
