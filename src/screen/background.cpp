@@ -144,6 +144,7 @@ const uint8_t* PictureRows(int number) {
 }  // namespace
 
 void BuildScreenMask() {
+  if (video.Unseen) return;  // only the background's painting reads it, which an unseen frame skips
   background.ScreenMask = TakeBlock(PictureBytes, "BuildScreenMask");
   uint8_t* mask = background.ScreenMask.get();
   std::memset(mask, MaskFree, PictureBytes);

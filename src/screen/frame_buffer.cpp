@@ -23,7 +23,7 @@ bool OnScreen(int x, int y) {
 
 void SetVideoMode(uint8_t mode) {
   if (mode == GraphicsMode) {
-    std::memset(video.FrameBuffer, 0, sizeof video.FrameBuffer);
+    if (!video.Unseen) std::memset(video.FrameBuffer, 0, sizeof video.FrameBuffer);
     std::memcpy(video.Palette, DefaultVgaPalette, sizeof video.Palette);
     video.Graphics = true;
   } else {
