@@ -93,12 +93,13 @@ void CopyWhole(const std::filesystem::path& from, const std::filesystem::path& t
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(from, error);
   if (error) return;
-  std::vector<char> bytes(size);
+  // Left uninitialised, as the read fills it: the page's vector clears one byte at a time.
+  const std::unique_ptr<char[]> bytes(new char[size]);
   std::FILE* in = std::fopen(from.c_str(), "rb");
   if (!in) return;
-  const bool read = std::fread(bytes.data(), 1, size, in) == size;
+  const bool read = std::fread(bytes.get(), 1, size, in) == size;
   std::fclose(in);
-  if (read) CreateNewFile(to, bytes.data(), size, BundledPictureMode);
+  if (read) CreateNewFile(to, bytes.get(), size, BundledPictureMode);
 }
 
 // Our pictures go in only where the player has none of that name.

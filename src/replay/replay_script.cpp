@@ -288,13 +288,24 @@ class ScriptLines {
   uint64_t nextTick_ = TickTime(1);
 };
 
+// Whether text begins with word, and what follows the first n bytes of text. These, and the
+// number below, use nothing of string_view but its bytes: the page's build, made for size,
+// would call each of its members instead of folding it in, for every line.
+template <size_t N>
+bool Begins(std::string_view text, const char (&word)[N]) {
+  return text.size() >= N - 1 && std::memcmp(text.data(), word, N - 1) == 0;
+}
+std::string_view After(std::string_view text, size_t n) {
+  return {text.data() + n, text.size() - n};
+}
+
 // The digits of text as a number, when text is nothing but up to nine digits.
 bool PlainNumber(std::string_view text, uint64_t* value) {
-  if (text.empty() || text.size() > 9) return false;
+  if (text.size() == 0 || text.size() > 9) return false;
   uint64_t n = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<uint64_t>(c - '0');
+  for (const char* at = text.data(); at != text.data() + text.size(); ++at) {
+    if (*at < '0' || *at > '9') return false;
+    n = n * 10 + static_cast<uint64_t>(*at - '0');
   }
   *value = n;
   return true;
@@ -312,20 +323,21 @@ std::optional<BiosKey> ScriptLines::RecordedKey(std::string_view name) {
 
 bool ScriptLines::ParseRecorded() {
   const std::string_view raw = raw_;
-  if (raw.starts_with("wait ")) {
+  if (Begins(raw, "wait ")) {
     uint64_t ticks;
-    if (!PlainNumber(raw.substr(5), &ticks) || ticks == 0 || ticks > MaxWaitTicks) return false;
+    if (!PlainNumber(After(raw, 5), &ticks) || ticks == 0 || ticks > MaxWaitTicks) return false;
     if (TickTime(tick_ + ticks) > MaxScriptNs) return false;
     WaitTicks(ticks);
     return true;
   }
-  if (raw.starts_with("later ")) {
-    const std::string_view number = raw.substr(6);
-    const size_t dot = number.find('.');
+  if (Begins(raw, "later ")) {
+    const std::string_view number = After(raw, 6);
+    const auto* dot = static_cast<const char*>(std::memchr(number.data(), '.', number.size()));
+    const size_t digits = dot != nullptr ? static_cast<size_t>(dot - number.data()) : 0;
     uint64_t whole, fraction;
-    if (dot == std::string_view::npos || number.size() - dot != 7 ||
-        !PlainNumber(number.substr(0, dot), &whole) || whole >= 10'000'000 ||
-        !PlainNumber(number.substr(dot + 1), &fraction)) {
+    if (dot == nullptr || number.size() - digits != 7 ||
+        !PlainNumber({number.data(), digits}, &whole) || whole >= 10'000'000 ||
+        !PlainNumber({dot + 1, 6}, &fraction)) {
       return false;
     }
     const uint64_t ns = whole * NsPerMs + fraction;
@@ -333,9 +345,10 @@ bool ScriptLines::ParseRecorded() {
     MoveOn(ns);
     return true;
   }
-  if (raw.starts_with("key ") && raw.size() > 4) {
-    const std::string_view name = raw.substr(4);
-    if (name[0] == ' ' || name[0] == '\t' || Blank(name.back())) return false;
+  if (Begins(raw, "key ") && raw.size() > 4) {
+    const std::string_view name = After(raw, 4);
+    const char first = name.data()[0], last = name.data()[name.size() - 1];
+    if (first == ' ' || first == '\t' || Blank(last)) return false;
     const std::optional<BiosKey> key = RecordedKey(name);
     if (!key) return false;
     AddKey(*key);
