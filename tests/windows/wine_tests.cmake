@@ -54,13 +54,13 @@ target_link_libraries(jewelwell_tests PRIVATE jewelwell_core jewelwell_headless 
 target_include_directories(jewelwell_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(jewelwell_tests PRIVATE
   JEWELWELL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" JEWELWELL_BINARY="$<TARGET_FILE:jewelwell>")
-# Left out: five whose death tests need what only fork gives (GoogleTest on Windows runs a death
+# Left out: six whose death tests need what only fork gives (GoogleTest on Windows runs a death
 # test in a new process, which makes its own temporary folder and knows only simple regular
 # expressions); their games are played by the replays above.
 set(JEWELWELL_WINDOWS_TESTS_LEFT_OUT BackgroundTest.ShortPictureStopsWithReadError
   ReplaysTest.CascadeGameScoresACascade HeadlessGameTest.GameScoresARunAndEndsByAFullEntryCell
   HeadlessGameTest.EscEndsTheGameWithoutWritingTheStick
-  HeadlessGameTest.SameScriptGivesTheSameScreens)
+  HeadlessGameTest.SameScriptGivesTheSameScreens HeadlessGameTest.AnUnseenFramePlaysTheSameGame)
 list(JOIN JEWELWELL_WINDOWS_TESTS_LEFT_OUT ":" left_out)
 include(GoogleTest)
 gtest_discover_tests(jewelwell_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
