@@ -44,6 +44,9 @@ string(REPLACE ";" "," JEWELWELL_WEB_EXPORTS "${JEWELWELL_WEB_EXPORTS}")
 # - The timer's tick (the game's steps, which never wait), what the program asks for and says
 #   (the page shows it at once), and the look for input, which takes what has come in and shows
 #   the frame if due.
+# - The timeline's delivery of what is due: a key into the buffer, an event to the recording
+#   (written at once), a snapshot to the page. (A page's replay with too many snapshots ends
+#   after the last event, not at the first one too many.) These run at every tick of a replay.
 # What does wait: the sleep until the next tick or key, the folder's opening, lock and sync, and
 # fsync; the page tests play through every one of them.
 set(JEWELWELL_WEB_NEVER_WAITS "jw::pic::*" "*ScriptLines::*" "jw::Timeline::NextItem()"
@@ -51,7 +54,8 @@ set(JEWELWELL_WEB_NEVER_WAITS "jw::pic::*" "*ScriptLines::*" "jw::Timeline::Next
   "operator new(unsigned long)" "std::__2::__libcpp_allocate(unsigned long, unsigned long)"
   __fwritex fflush close_file __vfprintf_internal printf_core pop_arg "__cxxabiv1::*"
   "std::__2::error_category::*"
-  "jw::TimerTick()" "jw::NowAsking*" "jw::SayShown*" "jw::SayStanding*" "jw::Timeline::Poll()")
+  "jw::TimerTick()" "jw::NowAsking*" "jw::Say*" "jw::WordsHeard()" "jw::Timeline::Poll()"
+  "jw::Timeline::Deliver*")
 string(REPLACE ";" "\n" JEWELWELL_WEB_NEVER_WAITS "${JEWELWELL_WEB_NEVER_WAITS}")
 # One name a line in a file of the build's own (the names hold spaces and commas), written only
 # when it changes, and linked again when it does.

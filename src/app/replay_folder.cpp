@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "app/app_system.h"
@@ -48,11 +49,14 @@ bool ReadStart(const std::string& path, uint64_t limit, std::vector<uint8_t>* by
                mode_t* mode = nullptr) {
   const int fd = OpenPlain(path, size, mode);
   if (fd < 0) return false;
-  bytes->assign(static_cast<size_t>(std::min(*size, limit)), 0);
+  // Read into a buffer of its own and copied once: a vector made to size would clear it first,
+  // which the page's build for size does a byte at a time.
+  const size_t want = static_cast<size_t>(std::min(*size, limit));
+  const std::unique_ptr<uint8_t[]> buffer(new uint8_t[want]);
   size_t done = 0;
   bool ok = true;
-  while (done < bytes->size()) {
-    const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+  while (done < want) {
+    const ssize_t n = ::read(fd, buffer.get() + done, want - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = n == 0;
@@ -60,7 +64,7 @@ bool ReadStart(const std::string& path, uint64_t limit, std::vector<uint8_t>* by
     }
     done += static_cast<size_t>(n);
   }
-  bytes->resize(done);
+  bytes->assign(buffer.get(), buffer.get() + done);
   ::close(fd);
   return ok;
 }
@@ -70,17 +74,17 @@ bool ReadStart(const std::string& path, uint64_t limit, std::vector<uint8_t>* by
 bool FileCrc(const std::string& path, uint64_t* size, uint32_t* crc) {
   const int fd = OpenPlain(path, size);
   if (fd < 0) return false;
-  std::vector<uint8_t> chunk(MostTheGameReads);
+  const std::unique_ptr<uint8_t[]> chunk(new uint8_t[MostTheGameReads]);  // not cleared first
   *crc = 0;
   for (uint64_t done = 0; done < MostTheGameReads;) {
-    const ssize_t n = ::read(fd, chunk.data(), MostTheGameReads - done);
+    const ssize_t n = ::read(fd, chunk.get(), MostTheGameReads - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
       return false;
     }
     if (n == 0) break;
-    *crc = Crc32(chunk.data(), static_cast<size_t>(n), *crc);
+    *crc = Crc32(chunk.get(), static_cast<size_t>(n), *crc);
     done += static_cast<uint64_t>(n);
   }
   ::close(fd);

@@ -218,15 +218,19 @@ int ReplayInPage(const Options& options) {
   static ReplayScript script;
   SnapshotOptions snapshots;
   if (const auto code = PrepareReplay(options, {BundleFolder}, &script, &snapshots)) return *code;
+  // Too many snapshots are known before play: the replay still plays to its end, hands over the
+  // first ones and ends with the error. The hand-over itself never ends the program, so the
+  // delivery of the timeline's events needs no ASYNCIFY instrumentation (see cmake/web.cmake).
+  if (script.events->SnapCount() > MaxPageSnapshots) {
+    Complain(script.path, "more than " + std::to_string(MaxPageSnapshots) +
+                              " snapshots; the page keeps at most that many (a whole screen "
+                              "each): the first " +
+                              std::to_string(MaxPageSnapshots) + " are handed over");
+    FailExitCode(ExitUsage);
+  }
   auto keep = [](const TimelineItem& item) {
     static int kept = 0;
-    if (++kept > MaxPageSnapshots) {
-      Complain(script.path,
-               "more than " + std::to_string(MaxPageSnapshots) +
-                   " snapshots; the page keeps at most that many (a whole screen each)");
-      ExitProgram(ExitUsage);
-    }
-    HandFrameToPage(item);
+    if (++kept <= MaxPageSnapshots) HandFrameToPage(item);
   };
   Play(std::make_unique<HeadlessBackend>(script.clock, script.endTime), {&script, keep, nullptr});
 }

@@ -203,12 +203,12 @@ struct StatusShown {
 };
 StatusShown statusShown;
 
-}  // namespace
-
 // Whether the status text still shows as DrawStatus left it.
 bool StatusTextStands(StatusText text) {
   return statusShown.drawn && statusShown.writes[text] == screenWrites.onStatus[text];
 }
+
+}  // namespace
 
 void DrawStatus() {
   if (Unseen()) return;

@@ -174,7 +174,7 @@ test('a script named off the site or outside the replay folder is refused, and s
   }
 }, BothBrowsers);
 
-test('a replay asking for more snapshots than the page keeps stops with a clear error',
+test('a replay asking for more snapshots than the page keeps hands over the first and ends with a clear error',
      async ({browser}) => {
   const dir = lib.tempDir('jewelwell-snaps-');
   const file = path.join(dir, 'many.rec');
@@ -187,6 +187,7 @@ test('a replay asking for more snapshots than the page keeps stops with a clear 
     assert.equal(result.exitCode, 2);
     assert.match(result.stderr, /^jewelwell: many\.rec: more than 256 snapshots; the page keeps at most that many/m);
     assert.equal(Object.keys(result.snaps).length, 256);
+    assert.ok(result.snaps['s0.png'] && result.snaps['s255.png'] && !result.snaps['s256.png']);
   } finally {
     server.close();
     fs.rmSync(dir, {recursive: true, force: true});
