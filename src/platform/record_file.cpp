@@ -55,28 +55,27 @@ std::vector<uint8_t>* Keep(const std::string& name, std::vector<uint8_t> bytes) 
   return kept;
 }
 
-// The whole of an open file, or false (and nothing kept) when it cannot be read.
-// It is read straight into the vector, made as large as the file says it is and one byte more,
-// so that a file that stays as it was takes one read and one more that finds its end.
+// The whole of an open file, or false (and nothing kept) when it cannot be read. The vector is
+// made room for as large as the file says it is, and a picture takes one read and one more that
+// finds its end.
 bool ReadWhole(int fd, std::vector<uint8_t>* bytes) {
-  constexpr size_t FirstBlock = 4096;
+  constexpr size_t Block = 65536;
   struct stat info;
   const size_t said = ::fstat(fd, &info) == 0 && info.st_size > 0 ? info.st_size : 0;
-  bytes->resize(std::max(said + 1, FirstBlock));
-  size_t got = 0;
+  bytes->clear();
+  bytes->reserve(said);
+  // Read through a block of its own and appended: a vector grown to size would be cleared first,
+  // which the page's build for size does a byte at a time.
+  const std::unique_ptr<uint8_t[]> block(new uint8_t[Block]);
   for (;;) {
-    if (got == bytes->size()) bytes->resize(2 * got);
-    const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
+    const ssize_t n = ::read(fd, block.get(), Block);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       bytes->clear();
       return false;
     }
-    if (n == 0) {
-      bytes->resize(got);
-      return true;
-    }
-    got += static_cast<size_t>(n);
+    if (n == 0) return true;
+    bytes->insert(bytes->end(), block.get(), block.get() + n);
   }
 }
 

@@ -108,6 +108,7 @@ struct KeptPicture {
   FileStamp stamp;
   std::unique_ptr<uint8_t[]> rows;  // row by row, as the screen; nullptr: nothing kept
   uint32_t keptSince = 0;           // read where the files are kept in memory (their time)
+  bool asRead = false;              // column by column, as the file: for unseen frames only
 };
 KeptPicture keptPictures[PictureCount];
 
@@ -117,13 +118,14 @@ KeptPicture keptPictures[PictureCount];
 const uint8_t* PictureRows(int number) {
   const char* name = PictureNames[number];
   KeptPicture& kept = keptPictures[number];
+  const bool usable = kept.rows && kept.asRead == video.Unseen;
   // Where the files are kept in memory (a replay's private folder), nothing else changes them.
-  if (kept.rows && kept.keptSince != 0 && kept.keptSince == RecordFilesKeptSince()) {
+  if (usable && kept.keptSince != 0 && kept.keptSince == RecordFilesKeptSince()) {
     return kept.rows.get();
   }
   FileStamp stamp;
   const bool stamped = StampFile(name, &stamp);
-  if (stamped && kept.rows && kept.stamp == stamp) return kept.rows.get();
+  if (usable && stamped && kept.stamp == stamp) return kept.rows.get();
   kept.rows.reset();
   RecordFile file(PictureBytes);
   file.OpenExisting(name);
@@ -131,13 +133,21 @@ const uint8_t* PictureRows(int number) {
   auto picture = TakeBlock(PictureBytes, "LoadBackground");
   file.Read(picture.get(), "LoadBackground");  // a short file stops the program
   file.Close("LoadBackground");
-  auto rows = TakeBlock(PictureBytes, "LoadBackground");
-  for (int x = 0; x < ScreenWidth; ++x) {
-    for (int y = 0; y < ScreenHeight; ++y) rows[x + ScreenWidth * y] = picture[ColumnMajor(x, y)];
+  // Nothing paints an unseen frame: the picture is read (a short file still stops the program)
+  // but not turned into rows.
+  kept.asRead = video.Unseen;
+  if (!video.Unseen) {
+    auto rows = TakeBlock(PictureBytes, "LoadBackground");
+    const uint8_t* columns = picture.get();
+    uint8_t* out = rows.get();
+    for (int x = 0; x < ScreenWidth; ++x) {
+      for (int y = 0; y < ScreenHeight; ++y) out[x + ScreenWidth * y] = columns[ColumnMajor(x, y)];
+    }
+    picture = std::move(rows);
   }
   kept.stamp = stamp;  // unused when the file could not be stamped: it is read again next time
   kept.keptSince = stamped ? RecordFilesKeptSince() : 0;
-  kept.rows = std::move(rows);
+  kept.rows = std::move(picture);
   return kept.rows.get();
 }
 

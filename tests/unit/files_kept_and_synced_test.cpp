@@ -106,6 +106,18 @@ TEST_F(KeptPicturesTest, WhereFilesAreKeptInMemoryAPictureIsReadOnce) {
   EXPECT_EQ(Shown(), 30);
 }
 
+// A picture read while no frame is seen (a headless replay without snapshots) is kept as its
+// file holds it, column by column; a seen frame turns it into rows first.
+TEST_F(KeptPicturesTest, APictureReadForAnUnseenFrameShowsRightOnceSeen) {
+  std::vector<uint8_t> columns(64000, 60);
+  columns[199] = 50;  // column 0's last row: the pixel Shown() looks at
+  for (const char* name : PictureNames) WriteFileBytes(name, columns);
+  video.Unseen = true;
+  for (int game = 0; game < 200; ++game) LoadBackground();  // each of the five, many times over
+  video.Unseen = false;
+  for (int game = 0; game < 20; ++game) EXPECT_EQ(Shown(), 50);
+}
+
 int syncs = 0;
 int CountingSync(int) {
   ++syncs;
