@@ -43,5 +43,9 @@ bool OwnFolder(const std::string& path);
 // Makes a new folder of pattern, whose last six letters (XXXXXX) are made unique; false with
 // errno set.
 bool MakeUniqueFolder(std::string* pattern);
+// Gives the file open as fd a new name, path, as a second name of the same file (a hard link);
+// false where that cannot be (another file system, a file of another user's, no such links),
+// and the caller copies it instead.
+bool NameOpenFile(int fd, const std::string& path);
 
 }  // namespace jw

@@ -1,4 +1,5 @@
 // The command line's system calls on POSIX (app_system.h).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 #include "app/app_system.h"
@@ -71,6 +73,13 @@ bool OwnFolder(const std::string& path) {
 
 bool MakeUniqueFolder(std::string* pattern) {
   return ::mkdtemp(pattern->data()) != nullptr;
+}
+
+// Through the open file's entry in /proc: the name goes to the very file that was opened and
+// checked, even if its own name has since been given to another.
+bool NameOpenFile(int fd, const std::string& path) {
+  const std::string open = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, open.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace jw

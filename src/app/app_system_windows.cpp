@@ -133,4 +133,9 @@ bool MakeUniqueFolder(std::string* pattern) {
   return false;
 }
 
+// A replay's folder copies its pictures here.
+bool NameOpenFile(int, const std::string&) {
+  return false;
+}
+
 }  // namespace jw

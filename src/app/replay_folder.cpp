@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,23 @@ bool ReadStart(const std::string& path, uint64_t limit, std::vector<uint8_t>* by
   bytes->assign(buffer.get(), buffer.get() + done);
   ::close(fd);
   return ok;
+}
+
+// A picture of the folder's own goes into the replay's folder as a second name of the same file
+// rather than a copy, where the system allows: the game only reads a picture, never writes it,
+// and takes a link as it would the file (the same mode). One longer than the game reads is
+// copied, as much as it reads. True when it was linked.
+bool LinkPicture(const char* name, const std::string& target) {
+  if (std::none_of(std::begin(PictureNames), std::end(PictureNames),
+                   [name](const char* picture) { return std::strcmp(picture, name) == 0; })) {
+    return false;
+  }
+  uint64_t size = 0;
+  const int fd = OpenPlain(name, &size);
+  if (fd < 0) return false;
+  const bool linked = size <= MostTheGameReads && NameOpenFile(fd, target);
+  ::close(fd);
+  return linked;
 }
 
 // The CRC-32 of the part of a plain file the game reads (its first 64000 bytes: all of any
@@ -168,6 +186,8 @@ bool EnterReplayFolder(const ReplayScript& script,
     const char* name = file.c_str();
     const StartFile* line = LineFor(script, name);
     if (line != nullptr && !line->present) continue;
+    const std::string target = replayFolder + "/" + name;
+    if (line == nullptr && LinkPicture(name, target)) continue;
     std::vector<uint8_t> bytes;
     uint64_t size = 0;
     mode_t mode = 0644;  // a copy keeps its file's mode, so the game takes it as it would that
@@ -186,7 +206,6 @@ bool EnterReplayFolder(const ReplayScript& script,
     } else if (!ReadStart(name, MostTheGameReads, &bytes, &size, &mode)) {
       continue;  // the folder has none (or none the game could read): neither has the copy
     }
-    const std::string target = replayFolder + "/" + name;
     if (!CreateNewFile(target, bytes.data(), bytes.size(), mode)) {
       *error = "cannot write " + Printable(target) + ": " + std::strerror(errno);
       return false;

@@ -216,5 +216,49 @@ TEST_F(TableSyncTest, AShortTableKeptInMemoryStopsAsOnTheDisk) {
   KeepRecordFilesInMemory(false);
 }
 
+class ReplayFolderTest : public test::TempDirTest {
+ protected:
+  void TearDown() override {
+    RemoveReplayFolder();
+    TempDirTest::TearDown();
+  }
+};
+
+// The folder's own pictures go into a replay's folder as second names of the same files, where
+// the system allows (no copy to write and remove at every replay's start); one longer than the
+// game reads is copied, as much as it reads. Either way the player's files are left as they were,
+// each with its one name again once the replay's folder goes.
+TEST_F(ReplayFolderTest, ThePicturesAreNamedAgainOrCopiedAndLeftAsTheyWere) {
+  const std::vector<uint8_t> picture(64000, 5), longer(64100, 6);
+  WriteFileBytes("back1.pic", picture);
+  WriteFileBytes("back2.pic", longer);
+  const std::filesystem::path here = std::filesystem::current_path();
+  ASSERT_EQ(::setenv("TMPDIR", here.c_str(), 1), 0);
+  ReplayScript script;
+  ASSERT_FALSE(ParseReplayScript("wait 1\n", &script));
+  std::string error;
+  ASSERT_TRUE(EnterReplayFolder(script, {}, &error)) << error;
+  ::unsetenv("TMPDIR");
+  ASSERT_NE(std::filesystem::current_path(), here);
+  EXPECT_EQ(ReadFileBytes("back1.pic"), picture);
+  EXPECT_EQ(ReadFileBytes("back2.pic"), std::vector<uint8_t>(64000, 6));
+  struct stat theirs, ours;
+  ASSERT_EQ(::stat((here / "back2.pic").c_str(), &theirs), 0);
+  ASSERT_EQ(::stat("back2.pic", &ours), 0);
+  EXPECT_NE(theirs.st_ino, ours.st_ino);
+  ASSERT_EQ(::stat((here / "back1.pic").c_str(), &theirs), 0);
+  ASSERT_EQ(::stat("back1.pic", &ours), 0);
+  const bool named = theirs.st_ino == ours.st_ino;
+  EXPECT_EQ(theirs.st_nlink, named ? 2u : 1u);
+
+  RemoveReplayFolder();
+  std::filesystem::current_path(here);
+  EXPECT_EQ(ReadFileBytes("back1.pic"), picture);
+  EXPECT_EQ(ReadFileBytes("back2.pic"), longer);
+  ASSERT_EQ(::stat("back1.pic", &theirs), 0);
+  EXPECT_EQ(theirs.st_nlink, 1u);
+  if (!named) GTEST_SKIP() << "this system gave the picture no second name: it was copied";
+}
+
 }  // namespace
 }  // namespace jw
