@@ -124,6 +124,16 @@ int CountingSync(int) {
   return 0;
 }
 
+// Makes a replay's folder for the script's text in the test's own folder, and enters it.
+void EnterReplayFolderHere(const char* text) {
+  ASSERT_EQ(::setenv("TMPDIR", std::filesystem::current_path().c_str(), 1), 0);
+  ReplayScript script;
+  ASSERT_FALSE(ParseReplayScript(text, &script));
+  std::string error;
+  ASSERT_TRUE(EnterReplayFolder(script, {}, &error)) << error;
+  ::unsetenv("TMPDIR");
+}
+
 class TableSyncTest : public test::TempDirTest {
  protected:
   void SetUp() override {
@@ -172,12 +182,7 @@ TEST_F(TableSyncTest, OnlyTheReplayFolderKeepsTheTableInMemory) {
   ExpectTable(1);
 
   const std::filesystem::path here = std::filesystem::current_path();
-  ASSERT_EQ(::setenv("TMPDIR", here.c_str(), 1), 0);
-  ReplayScript script;
-  ASSERT_FALSE(ParseReplayScript("file Kel.His bytes 07070707\n", &script));
-  std::string error;
-  ASSERT_TRUE(EnterReplayFolder(script, {}, &error)) << error;
-  ::unsetenv("TMPDIR");
+  ASSERT_NO_FATAL_FAILURE(EnterReplayFolderHere("file Kel.His bytes 07070707\n"));
   ASSERT_NE(std::filesystem::current_path(), here);
   syncs = 0;
   EXPECT_EQ(GameReadsTable(), std::vector<uint8_t>(4, 7));
@@ -233,12 +238,7 @@ TEST_F(ReplayFolderTest, ThePicturesAreNamedAgainOrCopiedAndLeftAsTheyWere) {
   WriteFileBytes("back1.pic", picture);
   WriteFileBytes("back2.pic", longer);
   const std::filesystem::path here = std::filesystem::current_path();
-  ASSERT_EQ(::setenv("TMPDIR", here.c_str(), 1), 0);
-  ReplayScript script;
-  ASSERT_FALSE(ParseReplayScript("wait 1\n", &script));
-  std::string error;
-  ASSERT_TRUE(EnterReplayFolder(script, {}, &error)) << error;
-  ::unsetenv("TMPDIR");
+  ASSERT_NO_FATAL_FAILURE(EnterReplayFolderHere("wait 1\n"));
   ASSERT_NE(std::filesystem::current_path(), here);
   EXPECT_EQ(ReadFileBytes("back1.pic"), picture);
   EXPECT_EQ(ReadFileBytes("back2.pic"), std::vector<uint8_t>(64000, 6));
