@@ -2,6 +2,7 @@
 // player's folder under %APPDATA%, the command line read as the system keeps it.
 #include <windows.h>
 // After windows.h, which they need.
+#include <io.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -133,8 +134,44 @@ bool MakeUniqueFolder(std::string* pattern) {
   return false;
 }
 
-// A replay's folder copies its pictures here.
-bool NameOpenFile(int, const std::string&) {
+namespace {
+
+// The file's place among its volume's files, which every name of it shares.
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Whether the name is a plain file (not a link to one) that is the file described.
+bool NamesFile(const std::wstring& name, const BY_HANDLE_FILE_INFORMATION& file) {
+  const HANDLE handle = ::CreateFileW(name.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION named;
+  const bool same = ::GetFileInformationByHandle(handle, &named) &&
+                    (named.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+                    SameFile(named, file);
+  ::CloseHandle(handle);
+  return same;
+}
+
+}  // namespace
+
+// A file open here may be renamed meanwhile (it is opened sharing deletion), so the new name is
+// made from the file's present name, as the open file tells it, and kept only when it names
+// that very file; else it goes again and the caller copies.
+bool NameOpenFile(int fd, const std::string& path) {
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  BY_HANDLE_FILE_INFORMATION file;
+  if (handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(handle, &file)) return false;
+  wchar_t present[MAX_PATH * 4];
+  const DWORD length =
+      ::GetFinalPathNameByHandleW(handle, present, std::size(present), FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= std::size(present)) return false;
+  const std::wstring target = Utf16(path);
+  if (!::CreateHardLinkW(target.c_str(), present, nullptr)) return false;
+  if (NamesFile(target, file)) return true;
+  ::DeleteFileW(target.c_str());
   return false;
 }
 

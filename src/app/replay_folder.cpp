@@ -164,7 +164,11 @@ const std::vector<std::string>& FolderFiles() {
 void RemoveReplayFolder() {
   if (replayFolder.empty()) return;
   std::error_code ignored;
-  std::filesystem::remove_all(TextPath(replayFolder), ignored);
+  // Windows removes no folder that is a process's current one, as this one is the game's: the
+  // game steps out of it first (into the temporary folder; this is the way out's last step).
+  const std::filesystem::path folder = TextPath(replayFolder);
+  std::filesystem::current_path(folder.parent_path(), ignored);
+  std::filesystem::remove_all(folder, ignored);
   replayFolder.clear();
   RecordFileDurable = true;
   KeepRecordFilesInMemory(false);

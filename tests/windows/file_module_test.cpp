@@ -1,18 +1,21 @@
 // The file module's promises on Windows, with Windows' own means (platform/windows/): a file is
 // replaced whole and leaves nothing behind, a file of the player's that appears meanwhile is
 // never replaced, files of several names are refused (and read-only ones by the table), two games
-// take turns at a folder, a second recorder is refused, names of any letters work, and a way out
-// removes what is half-written.
+// take turns at a folder, a second recorder is refused, names of any letters work, a way out
+// removes what is half-written, and a replay's folder names the player's pictures again.
 #include <windows.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/replay_folder.h"
 #include "platform/file_writer.h"
 #include "platform/path_text.h"
 #include "platform/record_file.h"
 #include "platform/windows/utf16.h"
+#include "replay/replay_script.h"
 #include "support/temp_dir.h"
 
 namespace jw {
@@ -20,6 +23,25 @@ namespace {
 
 using test::Bytes;
 using test::ReadFileBytes;
+using test::WriteFileBytes;
+
+// What the system knows of a file by its name: which file it is, and how many names it has.
+BY_HANDLE_FILE_INFORMATION Identity(const std::filesystem::path& name) {
+  BY_HANDLE_FILE_INFORMATION file{};
+  const HANDLE handle = ::CreateFileW(name.wstring().c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(handle, INVALID_HANDLE_VALUE) << name;
+  if (handle == INVALID_HANDLE_VALUE) return file;
+  EXPECT_TRUE(::GetFileInformationByHandle(handle, &file));
+  ::CloseHandle(handle);
+  return file;
+}
+
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
 
 class WindowsFileTest : public test::TempDirTest {
  protected:
@@ -174,6 +196,44 @@ TEST_F(WindowsFileTest, AWayOutRemovesWhatIsHalfWrittenEvenWhileItIsOpen) {
   RemoveUnfinishedTemps();
   ::_close(writer->Fd());  // as the process's end closes it
   EXPECT_TRUE(Names().empty());
+}
+
+// A replay's folder, made in the test's own: the player's picture is the same file there while
+// the replay plays, a longer one is copied as far as the game reads, and afterwards both are as
+// they were, with one name each.
+class WindowsReplayFolderTest : public WindowsFileTest {
+ protected:
+  void TearDown() override {
+    RemoveReplayFolder();
+    WindowsFileTest::TearDown();
+  }
+};
+
+TEST_F(WindowsReplayFolderTest, NamesThePicturesAgainOrCopiesThem) {
+  const std::vector<uint8_t> picture(64000, 5), longer(64100, 6);
+  WriteFileBytes("back1.pic", picture);
+  WriteFileBytes("back2.pic", longer);
+  const std::filesystem::path here = std::filesystem::current_path();
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"TMPDIR", here.wstring().c_str()));
+  ReplayScript script;
+  ASSERT_FALSE(ParseReplayScript("wait 1\n", &script));
+  std::string error;
+  const bool entered = EnterReplayFolder(script, {}, &error);
+  ::SetEnvironmentVariableW(L"TMPDIR", nullptr);
+  ASSERT_TRUE(entered) << error;
+  ASSERT_NE(std::filesystem::current_path(), here);
+  EXPECT_EQ(ReadFileBytes("back1.pic"), picture);
+  EXPECT_EQ(ReadFileBytes("back2.pic"), std::vector<uint8_t>(64000, 6));
+  EXPECT_TRUE(SameFile(Identity("back1.pic"), Identity(here / "back1.pic")));
+  EXPECT_EQ(Identity(here / "back1.pic").nNumberOfLinks, 2u);
+  EXPECT_FALSE(SameFile(Identity("back2.pic"), Identity(here / "back2.pic")));
+
+  RemoveReplayFolder();
+  std::filesystem::current_path(here);
+  EXPECT_EQ(ReadFileBytes("back1.pic"), picture);
+  EXPECT_EQ(ReadFileBytes("back2.pic"), longer);
+  EXPECT_EQ(Identity("back1.pic").nNumberOfLinks, 1u);
+  EXPECT_EQ(Names().size(), 2u) << ::testing::PrintToString(Names());  // the folder went
 }
 
 }  // namespace
