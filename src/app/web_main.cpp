@@ -43,8 +43,7 @@ namespace {
 constexpr char BundleFolder[] = "/bundle";
 // The player's folder, kept in the browser's storage.
 constexpr char PlayFolder[] = "/play";
-// A fresh folder for a replay, holding the pictures that ship with the game; the page puts the
-// script there too.
+// A fresh folder for a replay's script, which the page puts there.
 constexpr char ReplayFolder[] = "/replay";
 // A replay's snapshots wait in the page, a whole screen each, until it ends: a script asking for
 // more stops there.
@@ -214,10 +213,17 @@ int ReplayInPage(const Options& options) {
     return ExitUsage;
   }
   if (!Enter(ReplayFolder)) return ExitFailed;
-  AddBundledPictures(ReplayFolder);
+  // The script is read here; the replay then starts in the bundle, as a native one in a folder
+  // that holds the pictures, and takes them into its private copy from there (the bundle is not
+  // written: the page's snapshots go to the page).
+  for (int n = 1; n <= PictureCount; ++n) MakeBundledPicture(n);
+  Options fromBundle = options;
+  fromBundle.dir = BundleFolder;
   static ReplayScript script;
   SnapshotOptions snapshots;
-  if (const auto code = PrepareReplay(options, {BundleFolder}, &script, &snapshots)) return *code;
+  if (const auto code = PrepareReplay(fromBundle, {}, &script, &snapshots)) {
+    return *code;
+  }
   // Too many snapshots are known before play: the replay still plays to its end, hands over the
   // first ones and ends with the error. The hand-over itself never ends the program, so the
   // delivery of the timeline's events needs no ASYNCIFY instrumentation (see cmake/web.cmake).
