@@ -126,12 +126,19 @@ int CountingSync(int) {
 
 // Makes a replay's folder for the script's text in the test's own folder, and enters it.
 void EnterReplayFolderHere(const char* text) {
+  const char* const tmp = std::getenv("TMPDIR");
+  const std::string before = tmp ? tmp : "";
   ASSERT_EQ(::setenv("TMPDIR", std::filesystem::current_path().c_str(), 1), 0);
   ReplayScript script;
   ASSERT_FALSE(ParseReplayScript(text, &script));
   std::string error;
-  ASSERT_TRUE(EnterReplayFolder(script, {}, &error)) << error;
-  ::unsetenv("TMPDIR");
+  const bool entered = EnterReplayFolder(script, {}, &error);
+  if (tmp) {
+    ::setenv("TMPDIR", before.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ASSERT_TRUE(entered) << error;
 }
 
 class TableSyncTest : public test::TempDirTest {

@@ -214,12 +214,14 @@ TEST_F(WindowsReplayFolderTest, NamesThePicturesAgainOrCopiesThem) {
   WriteFileBytes("back1.pic", picture);
   WriteFileBytes("back2.pic", longer);
   const std::filesystem::path here = std::filesystem::current_path();
+  wchar_t tmp[MAX_PATH * 4];
+  const DWORD tmpLength = ::GetEnvironmentVariableW(L"TMPDIR", tmp, std::size(tmp));
   ASSERT_TRUE(::SetEnvironmentVariableW(L"TMPDIR", here.wstring().c_str()));
   ReplayScript script;
   ASSERT_FALSE(ParseReplayScript("wait 1\n", &script));
   std::string error;
   const bool entered = EnterReplayFolder(script, {}, &error);
-  ::SetEnvironmentVariableW(L"TMPDIR", nullptr);
+  ::SetEnvironmentVariableW(L"TMPDIR", tmpLength > 0 && tmpLength < std::size(tmp) ? tmp : nullptr);
   ASSERT_TRUE(entered) << error;
   ASSERT_NE(std::filesystem::current_path(), here);
   EXPECT_EQ(ReadFileBytes("back1.pic"), picture);
