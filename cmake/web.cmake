@@ -70,7 +70,12 @@ target_link_options(jewelwell_web PRIVATE
   # the end, as a function is optimised only for its next call. The optimiser here does not see
   # the compiler's noinline, and at 200 it still folded a stick's command loop and the landing
   # into the loop of games; at 50 they stay calls of their own, for 1 KB more.
-  -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=50
+  # And every function the optimiser measures at 6 or less is folded into all its callers (its
+  # own limit when building for size is 2): the library's accessors, iterators and comparisons
+  # were calls of their own, each a whole call in the browser's first tier, where a short replay
+  # runs most of its time. A replay in that tier alone took about a third less, and the program
+  # is 1.9 KB smaller gzipped; at 8 or more it grows again.
+  -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=50,--always-inline-max-function-size=6
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString)
 
 # The page, beside the program: its scripts and style sheets minified (esbuild: local names
